@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test: the GoogleTest suites, the
+# programs' "--test" self-checks, and the GL tests under a virtual display.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/test"
+"$root/scripts/install_dependencies.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLMARA_SANITIZE=ON
+cmake --build "$build" -j "$(nproc)"
+
+# No sound card, no display, no one to answer a message box.
+export ALSOFT_DRIVERS=null
+export LIBGL_ALWAYS_SOFTWARE=1
+export VELLMARA_NONINTERACTIVE=1
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure --timeout 600 -j "$(nproc)"

@@ -1,0 +1,34 @@
+// Every test program runs inside a fresh temporary folder that also stands in
+// for the home and user-data folders, so tests that write logs, settings or
+// "test_results.txt" never touch the developer's files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "vellmara-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        perror("mkdtemp");
+        return 2;
+    }
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "xdg");
+    std::filesystem::create_directories(root / "work");
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+    setenv("VELLMARA_NONINTERACTIVE", "1", 1);
+    std::filesystem::current_path(root / "work");
+
+    const int result = RUN_ALL_TESTS();
+
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return result;
+}

@@ -1,0 +1,40 @@
+#include "support/test_support.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace VellmaraTest {
+
+ErrorRecorder::ErrorRecorder() { Grellwick::Core::Error::AddErrorHandler(this); }
+
+ErrorRecorder::~ErrorRecorder() { Grellwick::Core::Error::RemoveErrorHandler(this); }
+
+void ErrorRecorder::OnErrorFired(const std::string& message) { mMessages.push_back(message); }
+
+bool ErrorRecorder::Contains(const std::string& text) const
+{
+    for (const std::string& message : mMessages) {
+        if (message.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << contents;
+}
+
+std::string SourcePath(const std::string& relative) { return std::string(VELLMARA_SOURCE_DIR) + "/" + relative; }
+
+} // namespace VellmaraTest

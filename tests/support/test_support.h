@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the test programs.
+
+#include "grellwick/core/gw_error.h"
+
+#include <string>
+#include <vector>
+
+namespace VellmaraTest {
+
+// Records every error report made while it lives. Reports made during a test
+// are part of the behaviour under test, so tests assert on them.
+class ErrorRecorder : public Grellwick::Core::Error::ErrorHandlerInterface {
+public:
+    ErrorRecorder();
+    ~ErrorRecorder() override;
+    ErrorRecorder(const ErrorRecorder&) = delete;
+    ErrorRecorder& operator=(const ErrorRecorder&) = delete;
+
+    void OnErrorFired(const std::string& message) override;
+
+    const std::vector<std::string>& Messages() const { return mMessages; }
+    size_t Count() const { return mMessages.size(); }
+    bool Empty() const { return mMessages.empty(); }
+    // True when any recorded message contains the text.
+    bool Contains(const std::string& text) const;
+    void Clear() { mMessages.clear(); }
+
+private:
+    std::vector<std::string> mMessages;
+};
+
+// Whole-file helpers for fixtures written and read back by tests.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& contents);
+
+// Absolute path of a file in the source tree, for fixtures kept beside the tests.
+std::string SourcePath(const std::string& relative);
+
+} // namespace VellmaraTest
