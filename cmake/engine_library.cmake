@@ -13,7 +13,10 @@ endfunction()
 # Self-checks register themselves from static initialisers, so programs take
 # every object file of an engine, not only the ones they reference.
 function(vellmara_link_whole target)
+  set(archives)
   foreach(library ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>")
+    list(APPEND archives $<TARGET_FILE:${library}>)
   endforeach()
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE -Wl,--whole-archive ${archives} -Wl,--no-whole-archive)
 endfunction()
