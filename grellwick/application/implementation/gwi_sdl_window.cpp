@@ -335,6 +335,9 @@ void Open(ApplicationHandlerInterface* handler)
     if (state.running) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Expected application not to be running at this moment.");
     }
+    // Closing the window is a close request of its own, which the handler
+    // may refuse; SDL is not to turn it into a second, quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Could not start the video system: %s", SDL_GetError());
         return;
