@@ -1,6 +1,7 @@
 #include "grellwick/core/gw_node.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/math/gw_ranged_cast.h"
 
 namespace Grellwick::Core {
 
