@@ -1,6 +1,7 @@
 #include "grellwick/network/implementation/gwi_http_request.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/core/gw_unit_test.h"
 
 #include <algorithm>
 #include <cctype>
@@ -182,5 +183,40 @@ void GlobalRequestUpdater::Complete(CURL* easyHandle, CURLcode result)
         callback(std::move(response));
     }
 }
+
+namespace {
+
+// Self-check of the body rule: each write lands over the previous zero byte.
+class CurlWriteCallbackTest : public Core::UnitTest::TestCaseInterface {
+public:
+    CurlWriteCallbackTest() : TestCaseInterface("CurlWriteCallbackTest") {}
+
+    bool Run() override
+    {
+        std::vector<uint8> body;
+        Write(body, "abcdef");
+        ExpectEqualIntegers(static_cast<int64>(body.size()), 7, "Expected the size to be 6 characters and null-terminator.");
+        ExpectEqualStrings(Text(body), "abcdef", "Expected the string to match abcdef.");
+        Write(body, "xyz");
+        ExpectEqualIntegers(static_cast<int64>(body.size()), 10, "Expected the size to be 9 characters and null-terminator.");
+        ExpectEqualStrings(Text(body), "abcdefxyz", "Expected the string to match abcdefxyz.");
+        Write(body, "qrs");
+        ExpectEqualIntegers(static_cast<int64>(body.size()), 13, "Expected the size to be 12 characters and null-terminator.");
+        ExpectEqualStrings(Text(body), "abcdefxyzqrs", "Expected the string to match abcdefxyzqrs.");
+        return true;
+    }
+
+private:
+    static void Write(std::vector<uint8>& body, const std::string& text)
+    {
+        std::string data = text;
+        CurlWriteCallback(data.data(), 1, data.size(), &body);
+    }
+    static std::string Text(const std::vector<uint8>& body) { return reinterpret_cast<const char*>(body.data()); }
+};
+
+CurlWriteCallbackTest sCurlWriteCallbackTest;
+
+} // namespace
 
 } // namespace Grellwick::gwImplementation

@@ -88,7 +88,7 @@ bool SocketConnectionClientUDP::Connect(const std::string& address, uint16 port,
         return false;
     }
     if (!MakeAddress(address, port, mServerAddress)) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwError: SocketConnectionClientUDP: Invalid server address %s.", address.c_str());
+        Core::LogInternal(1, "Failed to connect to server with given data.\n");
         return false;
     }
     // Port 0: the system picks the local port.

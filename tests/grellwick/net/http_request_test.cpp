@@ -2,6 +2,7 @@
 // itself: answers, errors, the body cap, stalls and asynchronous requests.
 #include "net_test_support.h"
 
+#include "grellwick/core/gw_unit_test.h"
 #include "grellwick/network/gw_http_request.h"
 #include "grellwick/network/implementation/gwi_http_request.h"
 #include "support/test_support.h"
@@ -271,4 +272,12 @@ TEST(HttpWriteCallbackTest, AppendsBehindTheZeroAndStopsAtTheCap)
     EXPECT_EQ(body.size(), MaximumBodyBytes + 1);
     EXPECT_EQ(body.back(), 0);
     EXPECT_EQ(AppendToCappedBody(body, big.data(), 1), 0u);
+}
+
+TEST(HttpWriteCallbackTest, SelfCheckPasses)
+{
+    EXPECT_TRUE(Grellwick::Core::UnitTest::RunTestsNamed("Testing HTTP", "CurlWriteCallbackTest", "test_results.txt"));
+    const std::string report = VellmaraTest::ReadWholeFile("test_results.txt");
+    EXPECT_NE(report.find("[  pass  ] CurlWriteCallbackTest"), std::string::npos) << report;
+    EXPECT_NE(report.find("Passed all 6 expectations."), std::string::npos) << report;
 }
