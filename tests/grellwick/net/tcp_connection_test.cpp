@@ -202,6 +202,27 @@ TEST_F(TcpServerTest, HandlerMayDisconnectFromInsideItsOwnCallback)
     }
 }
 
+TEST_F(TcpServerTest, ClientBeyondTheLastSlotIsTurnedAwayAtOnce)
+{
+    ErrorRecorder errors;
+    std::vector<std::unique_ptr<RawSocket>> clients;
+    for (int index = 0; index < 255; ++index) {
+        clients.push_back(JoinRawClient());
+    }
+    RawSocket refused(SOCK_STREAM);
+    ASSERT_TRUE(refused.ConnectTo(mPort));
+    // Closed by the server rather than left waiting in its listen queue.
+    uint8 byte = 0;
+    ASSERT_TRUE(PumpUntil([&] { return ::recv(refused.Handle(), &byte, 1, MSG_DONTWAIT) == 0; }));
+    EXPECT_TRUE(errors.Contains("Maximum clients connected"));
+    EXPECT_EQ(ClientConnects(), 255u);
+
+    clients[17].reset();
+    ASSERT_TRUE(PumpUntil([&] { return !mServer->IsClientConnected(17); }));
+    auto late = JoinRawClient();
+    EXPECT_EQ(mHandler.events.back(), "client connect 17");
+}
+
 TEST_F(TcpServerTest, DisconnectRaisesItsOwnEventFirstThenOnePerClient)
 {
     auto first = JoinRawClient();

@@ -127,6 +127,20 @@ TEST_F(UdpServerTest, HandlerMayDropTheSenderInsideItsCallback)
                                                          "client connect 0", "packet 0", "client disconnect 0"}));
 }
 
+TEST_F(UdpServerTest, SenderBeyondTheLastRecordIsDropped)
+{
+    ErrorRecorder errors;
+    std::vector<std::unique_ptr<RawSocket>> senders;
+    for (int index = 0; index < 256; ++index) {
+        senders.push_back(std::make_unique<RawSocket>(SOCK_DGRAM));
+        senders.back()->SendTo({1}, mPort);
+        PumpFor(1);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return errors.Contains("too many clients"); }));
+    EXPECT_EQ(mHandler.packets.size(), 255u);
+    EXPECT_FALSE(mServer.IsClientConnected(255));
+}
+
 TEST(UdpClientTest, ListensOnlyToItsServer)
 {
     RawSocket server(SOCK_DGRAM);
