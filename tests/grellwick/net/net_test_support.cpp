@@ -1,5 +1,6 @@
 #include "net_test_support.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -145,9 +146,9 @@ int RawListener::Accept()
 
 std::vector<uint8> Framed(const std::vector<uint8>& payload)
 {
-    std::vector<uint8> packet;
-    packet.push_back(static_cast<uint8>(payload.size() + 1));
-    packet.insert(packet.end(), payload.begin(), payload.end());
+    std::vector<uint8> packet(payload.size() + 1);
+    packet[0] = static_cast<uint8>(payload.size() + 1);
+    std::copy(payload.begin(), payload.end(), packet.begin() + 1);
     return packet;
 }
 
