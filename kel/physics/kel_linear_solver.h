@@ -19,3 +19,12 @@ using SolverVector = std::vector<double>;
 SolverMatrix GaussianElimination(const SolverMatrix& matrix, SolverVector& rightHandSide);
 
 } // namespace Kelvane::Physics
+
+namespace Kelvane::Physics {
+
+// Logs a few worked systems and runs the registered "GaussianEliminationTest"
+// into "test_results.txt" in the working folder. Does its work once per
+// process; later calls return at once.
+void RunSolverSelfTestOnce();
+
+} // namespace Kelvane::Physics

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 using Kelvane::Physics::GaussianElimination;
 using Kelvane::Physics::SolverMatrix;
@@ -74,4 +76,17 @@ TEST(LinearSolver, ReportsASingularSystem)
     SolverVector values = {1, 1};
     GaussianElimination({{1, 2}, {1, 2}}, values);
     EXPECT_TRUE(errors.Contains("some of the expressions were dependent"));
+}
+
+TEST(LinearSolver, SelfTestWritesItsReportOnce)
+{
+    Kelvane::Physics::RunSolverSelfTestOnce();
+    const std::string report = VellmaraTest::ReadWholeFile("test_results.txt");
+    EXPECT_NE(report.find("Running Extra Gaussian Elimination Test"), std::string::npos) << report;
+    EXPECT_NE(report.find("GaussianEliminationTest"), std::string::npos) << report;
+    EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
+
+    std::remove("test_results.txt");
+    Kelvane::Physics::RunSolverSelfTestOnce();
+    EXPECT_TRUE(VellmaraTest::ReadWholeFile("test_results.txt").empty());
 }
