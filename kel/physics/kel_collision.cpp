@@ -74,6 +74,28 @@ void Trigger::SetPosition(const Vector3d& position)
     mObjectToWorld[14] = position.z;
 }
 
+Matrix4d MakeOrientedBoxFrame(const OrientedBoxShape& box)
+{
+    Matrix4d frame;
+    for (int axis = 0; axis < 3; ++axis) {
+        frame[axis * 4 + 0] = box.axes[axis].x;
+        frame[axis * 4 + 1] = box.axes[axis].y;
+        frame[axis * 4 + 2] = box.axes[axis].z;
+    }
+    frame[12] = box.center.x;
+    frame[13] = box.center.y;
+    frame[14] = box.center.z;
+    return frame;
+}
+
+void MakePerpendicularAxes(const Vector3d& direction, Vector3d& first, Vector3d& second)
+{
+    // Cross with the world axis least aligned with the direction.
+    const Vector3d helper = std::fabs(direction.x) > std::fabs(direction.y) ? Vector3d{0, 1, 0} : Vector3d{1, 0, 0};
+    first = Grellwick::Math::Vector3Normalized(CrossProductCopy(helper, direction));
+    second = Grellwick::Math::Vector3Normalized(CrossProductCopy(direction, first));
+}
+
 Triangle::Triangle(const Vector3d& pointA, const Vector3d& pointB, const Vector3d& pointC)
     : a(pointA), b(pointB), c(pointC), ab(pointB - pointA), ac(pointC - pointA), normal(CrossProductCopy(ac, ab)),
       unitNormal(Grellwick::Math::Vector3Normalized(normal))

@@ -160,6 +160,13 @@ private:
     std::vector<std::unique_ptr<BoundingVolume>> mVolumes;
 };
 
+// The box's own frame: its axes as rows, its centre as translation.
+Matrix4d MakeOrientedBoxFrame(const OrientedBoxShape& box);
+
+// Two unit vectors perpendicular to the direction and to each other, for
+// drawing in the plane across it (zero vectors for a zero direction).
+void MakePerpendicularAxes(const Vector3d& direction, Vector3d& first, Vector3d& second);
+
 // Filled by one intersection test; a test that finds nothing leaves it as it was.
 struct CollisionReport {
     RigidBody* objectA = nullptr;

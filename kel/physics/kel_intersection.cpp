@@ -185,27 +185,12 @@ bool RayAxisAlignedBox(const Matrix4d& objectToWorldA, const BoundingVolume& vol
     return ReportHit(report, volumeA, volumeB, NearestBoxFaceNormal(hit, minimum, maximum), hit, hit);
 }
 
-// The box's own frame: its axes as rows, its centre as translation.
-Matrix4d OrientedBoxFrame(const OrientedBoxShape& box)
-{
-    Matrix4d frame;
-    for (int axis = 0; axis < 3; ++axis) {
-        frame[axis * 4 + 0] = box.axes[axis].x;
-        frame[axis * 4 + 1] = box.axes[axis].y;
-        frame[axis * 4 + 2] = box.axes[axis].z;
-    }
-    frame[12] = box.center.x;
-    frame[13] = box.center.y;
-    frame[14] = box.center.z;
-    return frame;
-}
-
 bool RayOrientedBox(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, const Matrix4d& objectToWorldB,
     const BoundingVolume& volumeB, CollisionReport& report)
 {
     const RayShape& ray = volumeA.Get<RayShape>();
     const OrientedBoxShape& box = volumeB.Get<OrientedBoxShape>();
-    const Matrix4d boxToWorld = Grellwick::Math::MultiplyMatricesCopy(OrientedBoxFrame(box), objectToWorldB);
+    const Matrix4d boxToWorld = Grellwick::Math::MultiplyMatricesCopy(MakeOrientedBoxFrame(box), objectToWorldB);
     const Matrix4d rayToBox = RelativeTransform(objectToWorldA, boxToWorld);
     const Vector3d origin = TransformPoint(rayToBox, ray.origin);
     const Vector3d direction = Vector3Normalized(TransformDirection(rayToBox, ray.direction));

@@ -77,6 +77,7 @@ std::vector<PairCase> MakePairCases()
     miss("ray/plane pointing away", Ray({0, 5, 0}, {0, 1, 0}), I, Plane(0), I);
     miss("ray/plane parallel", Ray({0, 5, 0}, {1, 0, 0}), I, Plane(0), I);
     miss("ray/plane parallel in the plane", Ray({0, 0, 0}, {1, 0, 0}), I, Plane(0), I);
+    miss("ray/plane parallel behind", Ray({0, -5, 0}, {1, 0, 0}), I, Plane(0), I);
     miss("ray/plane from behind", Ray({0, -5, 0}, {0, -1, 0}), I, Plane(0), I);
 
     hit("ray/sphere", Ray({-5, 0, 0}, kRight), I, Sphere({0, 0, 0}, 1), I, kLeft, {-1, 0, 0}, {-1, 0, 0});
