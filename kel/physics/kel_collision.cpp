@@ -97,10 +97,11 @@ void MakePerpendicularAxes(const Vector3d& direction, Vector3d& first, Vector3d&
 }
 
 Triangle::Triangle(const Vector3d& pointA, const Vector3d& pointB, const Vector3d& pointC)
-    : a(pointA), b(pointB), c(pointC), ab(pointB - pointA), ac(pointC - pointA), normal(CrossProductCopy(ac, ab)),
-      unitNormal(Grellwick::Math::Vector3Normalized(normal))
+    : a(pointA), b(pointB), c(pointC), ab(pointB - pointA), ac(pointC - pointA), normal(CrossProductCopy(ac, ab))
 {
 }
+
+Vector3d Triangle::GetUnitNormal() const { return Grellwick::Math::Vector3Normalized(normal); }
 
 double GetCollisionEpsilon() { return 1e-5; }
 

@@ -195,7 +195,9 @@ struct Triangle {
     Vector3d ac;
     // ac x ab, not normalised.
     Vector3d normal;
-    Vector3d unitNormal;
+
+    // Computed on demand: the mesh tests need it only for the hit they keep.
+    Vector3d GetUnitNormal() const;
 };
 
 // The tolerance of the pair tests and of the vehicle: 1e-5.

@@ -226,7 +226,7 @@ bool RayMesh(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, cons
             found = true;
             bestT = t;
             bestPoint = point;
-            bestNormal = triangle.unitNormal;
+            bestNormal = triangle.GetUnitNormal();
         }
     }
     if (!found) {
