@@ -103,6 +103,30 @@ TEST(MeshData, PositionsOnlyGetFlatNormalsWhiteAndNames)
     }
 }
 
+TEST(MeshData, WarnsAboutCoordinatesAndReportsSections)
+{
+    const std::string triangle = "3 1\n0 0 0\n1 0 0\n0 1 0\n0 1 2\n";
+    testing::internal::CaptureStdout();
+    EXPECT_NE(MeshData::LoadFromMemory(TextMesh(" 3 c 11 t 1 n 0\n" + triangle), "kel.msh"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("coordinate system"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(MeshData::LoadFromMemory(TextMesh(" 3 c 12 t 1 n 0\n" + triangle), "other.msh"), nullptr);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Mesh coordinate system may not match KEL coordinates."), std::string::npos) << output;
+    EXPECT_NE(output.find("other.msh"), std::string::npos) << output;
+
+    // Version 2 carries a section table: none loads quietly, one is reported and skipped.
+    const std::string positions = "3 1\n0 0 0 0 0 1 1 1 1 1 0 0\n1 0 0 0 0 1 1 1 1 1 0 0\n0 1 0 0 0 1 1 1 1 1 0 0\n0 1 2\n";
+    VellmaraTest::ErrorRecorder errors;
+    EXPECT_NE(MeshData::LoadFromMemory(TextMesh(" 2 0\n" + positions), "none.msh"), nullptr);
+    EXPECT_TRUE(errors.Empty());
+    const std::string section = " 2 1 body 7 8 1 2 10 20 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n";
+    const auto mesh = MeshData::LoadFromMemory(TextMesh(section + positions), "sections.msh");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetVertexCount(), 3u);
+    EXPECT_TRUE(errors.Contains("Mesh Sections were actually being used"));
+}
+
 TEST(MeshData, TextBodyEndsAtTheFirstNulByte)
 {
     std::string bytes = TextMesh(kVersion1Body);
