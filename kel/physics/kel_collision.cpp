@@ -35,6 +35,12 @@ size_t MeshShape::GetTriangleCount() const { return std::min(indices.size() / 3,
 
 BoundingVolume::BoundingVolume() : mShape(MeshShape{}) {}
 
+void BoundingVolume::ReportMismatchedShape()
+{
+    Grellwick::Core::Error::TriggerError(__FILE__, __LINE__,
+        "kelInternalError: Expected the shape of the bounding volume's own kind.");
+}
+
 BoundingVolume::BoundingVolume(const Kelvane::Core::MeshData& mesh) : mShape(MeshShape{}) { SetMesh(mesh); }
 
 void BoundingVolume::SetMesh(const Kelvane::Core::MeshData& mesh)

@@ -100,10 +100,18 @@ public:
 
     BoundingVolumeType GetType() const { return static_cast<BoundingVolumeType>(mShape.index()); }
 
-    // The shape of the volume's kind; only valid for that kind (the pair
-    // tests dispatch on the kind first).
-    template <typename Shape> const Shape& Get() const { return *std::get_if<Shape>(&mShape); }
-    template <typename Shape> Shape& Get() { return *std::get_if<Shape>(&mShape); }
+    // The shape of the volume's kind. Asking for another kind is reported
+    // and gives an empty shape of the kind asked for.
+    template <typename Shape> const Shape& Get() const
+    {
+        const Shape* shape = std::get_if<Shape>(&mShape);
+        return shape != nullptr ? *shape : MismatchedShape<Shape>();
+    }
+    template <typename Shape> Shape& Get()
+    {
+        Shape* shape = std::get_if<Shape>(&mShape);
+        return shape != nullptr ? *shape : MismatchedShape<Shape>();
+    }
     template <typename Shape> bool Is() const { return std::holds_alternative<Shape>(mShape); }
 
     // Turns the volume into a mesh of the positions (widened to double) and
@@ -111,6 +119,16 @@ public:
     void SetMesh(const Kelvane::Core::MeshData& mesh);
 
 private:
+    static void ReportMismatchedShape();
+    template <typename Shape> static Shape& MismatchedShape()
+    {
+        ReportMismatchedShape();
+        // Handed out fresh each time so that no caller sees another's writes.
+        static thread_local Shape sEmpty;
+        sEmpty = Shape{};
+        return sEmpty;
+    }
+
     // Alternatives in the order of BoundingVolumeType.
     std::variant<RayShape, PlaneShape, SphereShape, CapsuleShape, AxisAlignedBoxShape, OrientedBoxShape, MeshShape>
         mShape;

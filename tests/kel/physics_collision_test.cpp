@@ -337,6 +337,12 @@ TEST(CollisionShapes, VolumesKnowTheirKindsAndTriggersOwnThem)
     EXPECT_STREQ(GetVolumeTypeName(BoundingVolumeType::OrientedBox), "OrientedBox");
     EXPECT_STREQ(GetVolumeTypeName(static_cast<BoundingVolumeType>(9)), "Unknown");
 
+    VellmaraTest::ErrorRecorder errors;
+    const BoundingVolume sphere = Sphere({1, 2, 3}, 1);
+    EXPECT_EQ(sphere.Get<SphereShape>().radius, 1.0);
+    EXPECT_EQ(sphere.Get<CapsuleShape>().radius, 0.0);
+    EXPECT_TRUE(errors.Contains("Expected the shape of the bounding volume's own kind."));
+
     Trigger trigger;
     EXPECT_EQ(trigger.AddBoundingVolume(nullptr), nullptr);
     EXPECT_NE(trigger.AddBoundingVolume(PhysicsTestShapes::Sphere({0, 0, 0}, 1)), nullptr);
