@@ -65,7 +65,8 @@ void BM_StepRaycastVehicleOnLargeMesh(benchmark::State& state)
         world.Step(kStep);
         vehicle->Simulate(world, kStep);
     }
-    state.counters["triangles"] = static_cast<double>(track.GetBoundingVolumes()[0]->Get<MeshShape>().GetTriangleCount());
+    const MeshShape& mesh = track.GetBoundingVolumes()[0]->Get<MeshShape>();
+    state.counters["triangles"] = static_cast<double>(mesh.GetTriangleCount());
     world.RemoveBody(vehicle->GetBody());
 }
 BENCHMARK(BM_StepRaycastVehicleOnLargeMesh)->Unit(benchmark::kMicrosecond);

@@ -75,7 +75,8 @@ bool ParseProcessedMesh(const std::string& bytes, const std::string& path, uint8
         return false;
     }
     // 64-bit sums cannot overflow for 32-bit counts of 4- and 36-byte records.
-    const uint64 expectedSize = kProcessedHeaderSize + uint64{indexCount} * indexSize + uint64{vertexCount} * vertexSize;
+    const uint64 expectedSize =
+        kProcessedHeaderSize + uint64{indexCount} * indexSize + uint64{vertexCount} * vertexSize;
     if (expectedSize > bytes.size()) {
         TriggerError(__FILE__, __LINE__,
             "kelDataError: Processed mesh \"%s\" names %u indices and %u vertices but holds only %zu bytes.",
@@ -118,7 +119,10 @@ struct TextMesh {
 
 class MeshTextReader {
 public:
-    MeshTextReader(const std::string& body, const std::string& path) : mStream(body), mBodySize(body.size()), mPath(path) {}
+    MeshTextReader(const std::string& body, const std::string& path)
+        : mStream(body), mBodySize(body.size()), mPath(path)
+    {
+    }
 
     bool Read(TextMesh& mesh)
     {
@@ -149,8 +153,8 @@ private:
     template <typename T> bool Extract(T& value, const char* what)
     {
         if (!(mStream >> value)) {
-            TriggerError(__FILE__, __LINE__, "kelDataError: Mesh file \"%s\" ends early or has a bad %s.", mPath.c_str(),
-                what);
+            TriggerError(__FILE__, __LINE__, "kelDataError: Mesh file \"%s\" ends early or has a bad %s.",
+                mPath.c_str(), what);
             return false;
         }
         return true;
@@ -165,8 +169,9 @@ private:
     bool FitsInBody(uint64 count, const char* what)
     {
         if (count > mBodySize) {
-            TriggerError(__FILE__, __LINE__, "kelDataError: Mesh file \"%s\" has a %s of %llu, more than its %zu bytes hold.",
-                mPath.c_str(), what, static_cast<unsigned long long>(count), mBodySize);
+            TriggerError(__FILE__, __LINE__,
+                "kelDataError: Mesh file \"%s\" has a %s of %llu, more than its %zu bytes hold.", mPath.c_str(), what,
+                static_cast<unsigned long long>(count), mBodySize);
             return false;
         }
         return true;
@@ -233,7 +238,8 @@ private:
             }
         }
         if (sectionCount > 0) {
-            TriggerError(__FILE__, __LINE__, "kelError: Mesh Sections were actually being used, and need reimplementation.");
+            TriggerError(__FILE__, __LINE__,
+                "kelError: Mesh Sections were actually being used, and need reimplementation.");
         }
         return true;
     }
@@ -261,7 +267,8 @@ private:
     bool ReadColor(uint32& color)
     {
         double alpha = 0.0, red = 0.0, green = 0.0, blue = 0.0;
-        if (!Extract(alpha, "colour") || !Extract(red, "colour") || !Extract(green, "colour") || !Extract(blue, "colour")) {
+        if (!Extract(alpha, "colour") || !Extract(red, "colour") || !Extract(green, "colour") ||
+            !Extract(blue, "colour")) {
             return false;
         }
         color = ColorChannelByte(alpha) << 24 | ColorChannelByte(blue) << 16 | ColorChannelByte(green) << 8 |
@@ -409,7 +416,8 @@ std::unique_ptr<MeshData> MeshData::LoadFromMemory(const std::string& bytes, con
         return nullptr;
     }
     const bool hasBones = (text.meshType & kHasBoneData) != 0;
-    std::unique_ptr<MeshData> mesh = Create(text.vertices, text.indices, text.meshType, hasBones ? &text.boneData : nullptr);
+    std::unique_ptr<MeshData> mesh =
+        Create(text.vertices, text.indices, text.meshType, hasBones ? &text.boneData : nullptr);
     if (mesh->mIndices.size() != text.indices.size()) {
         // Create dropped indices that name no vertex: the file is bad.
         return nullptr;

@@ -252,7 +252,8 @@ double ClosestPointsSegmentTriangle(const Vector3d& p, const Vector3d& q, const 
         double t = 0.0;
         Vector3d onSegment;
         Vector3d onEdge;
-        const double distance = ClosestPointsSegmentSegment(p, q, edges[edge][0], edges[edge][1], s, t, onSegment, onEdge);
+        const double distance =
+            ClosestPointsSegmentSegment(p, q, edges[edge][0], edges[edge][1], s, t, onSegment, onEdge);
         if (edge == 0 || distance < best) {
             best = distance;
             pointOnSegment = onSegment;

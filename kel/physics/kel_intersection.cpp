@@ -498,7 +498,8 @@ void WarnMissingPairOnce(BoundingVolumeType a, BoundingVolumeType b)
             return;
         }
     }
-    Grellwick::Core::LogInternal(2, "kelWarning: Trying to test intersection with missing function between types: %s and %s",
+    Grellwick::Core::LogInternal(2,
+        "kelWarning: Trying to test intersection with missing function between types: %s and %s",
         GetVolumeTypeName(a), GetVolumeTypeName(b));
 }
 

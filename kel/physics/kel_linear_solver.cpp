@@ -139,8 +139,9 @@ private:
             return;
         }
         for (size_t i = 0; i < solution.size(); ++i) {
-            ExpectNear(solution[i], solverCase.expectedSolution[i], "Expected component(%d) to match: %.10f != expected(%.10f).",
-                static_cast<int>(i), solution[i], solverCase.expectedSolution[i]);
+            ExpectNear(solution[i], solverCase.expectedSolution[i],
+                "Expected component(%d) to match: %.10f != expected(%.10f).", static_cast<int>(i), solution[i],
+                solverCase.expectedSolution[i]);
         }
     }
 

@@ -22,7 +22,10 @@ constexpr double kSinglePrecisionEpsilon = static_cast<double>(0.00001f);
 // The suspension always pushes along the world's up direction, whatever surface a wheel's ray hits.
 const Vector3d kContactNormal = {0, 1, 0};
 
-void ReportBadWheelIndex() { Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelError: wheelIndex is out of range."); }
+void ReportBadWheelIndex()
+{
+    Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelError: wheelIndex is out of range.");
+}
 
 Vector3d Row(const Matrix4d& matrix, int row) { return {matrix[row * 4], matrix[row * 4 + 1], matrix[row * 4 + 2]}; }
 
@@ -90,8 +93,8 @@ double TireFrictionCurve::Evaluate(double lateralSpeed) const
 
     double grip = steadyValue;
     if (lateralSpeed < extremeSlip) {
-        grip = HermiteInterpolate(lateralSpeed / extremeSlip, startValue, (extremeValue - startValue) * (1.2 - startValue),
-            extremeValue, 0.0);
+        const double startSlope = (extremeValue - startValue) * (1.2 - startValue);
+        grip = HermiteInterpolate(lateralSpeed / extremeSlip, startValue, startSlope, extremeValue, 0.0);
     }
     else if (lateralSpeed < steadySlip) {
         grip = HermiteInterpolate((lateralSpeed - extremeSlip) / (steadySlip - extremeSlip), extremeValue, 0.0,
@@ -348,7 +351,8 @@ double RaycastVehicle::ComputeLateralForce(const Wheel& wheel, double lateralSpe
 
     const double grip = wheel.lateralFriction.Evaluate(std::fabs(lateralSpeed));
     if (grip < 0.0) {
-        Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelInternalError: Expected lateralTireForce to be >= 0");
+        Grellwick::Core::Error::TriggerError(__FILE__, __LINE__,
+            "kelInternalError: Expected lateralTireForce to be >= 0");
     }
     const double limit = std::fabs(lateralSpeed * massShare);
     const double unscaled = DotProduct(wheelUp, contactNormal) * 0.5 * (-lateralSpeed * massShare * grip);

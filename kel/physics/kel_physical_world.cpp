@@ -252,7 +252,8 @@ void PhysicalWorld::DebugRender(PhysicalVisualizerInterface& visualizer) const
         visualizer.DrawLine(entry.point, entry.point + entry.force / 1000.0, kForceColor);
     }
     for (const RigidBody* body : mBodies) {
-        const Vector3d& color = body->mInContact != 0 ? kContactColor : (body->IsStatic() ? kStaticColor : kDynamicColor);
+        const Vector3d& color =
+            body->mInContact != 0 ? kContactColor : (body->IsStatic() ? kStaticColor : kDynamicColor);
         for (const auto& volume : body->GetBoundingVolumes()) {
             visualizer.DrawBoundingVolume(body->mObjectToWorld, *volume, color);
         }

@@ -16,7 +16,10 @@ namespace {
 constexpr int kSegmentsPerCircle = 20;
 constexpr double kFullTurn = 2.0 * std::numbers::pi;
 
-Vector3d FrameAxis(const Matrix4d& frame, int axis) { return {frame[axis * 4], frame[axis * 4 + 1], frame[axis * 4 + 2]}; }
+Vector3d FrameAxis(const Matrix4d& frame, int axis)
+{
+    return {frame[axis * 4], frame[axis * 4 + 1], frame[axis * 4 + 2]};
+}
 
 Vector3d FrameOrigin(const Matrix4d& frame) { return {frame[12], frame[13], frame[14]}; }
 

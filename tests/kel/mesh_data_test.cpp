@@ -116,7 +116,8 @@ TEST(MeshData, WarnsAboutCoordinatesAndReportsSections)
     EXPECT_NE(output.find("other.msh"), std::string::npos) << output;
 
     // Version 2 carries a section table: none loads quietly, one is reported and skipped.
-    const std::string positions = "3 1\n0 0 0 0 0 1 1 1 1 1 0 0\n1 0 0 0 0 1 1 1 1 1 0 0\n0 1 0 0 0 1 1 1 1 1 0 0\n0 1 2\n";
+    const std::string positions =
+        "3 1\n0 0 0 0 0 1 1 1 1 1 0 0\n1 0 0 0 0 1 1 1 1 1 0 0\n0 1 0 0 0 1 1 1 1 1 0 0\n0 1 2\n";
     VellmaraTest::ErrorRecorder errors;
     EXPECT_NE(MeshData::LoadFromMemory(TextMesh(" 2 0\n" + positions), "none.msh"), nullptr);
     EXPECT_TRUE(errors.Empty());

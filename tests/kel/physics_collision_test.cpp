@@ -44,7 +44,10 @@ struct PairCase {
     Vector3d pointOnB;
 };
 
-BoundingVolume Ray(const Vector3d& origin, const Vector3d& direction) { return BoundingVolume(RayShape{origin, direction}); }
+BoundingVolume Ray(const Vector3d& origin, const Vector3d& direction)
+{
+    return BoundingVolume(RayShape{origin, direction});
+}
 BoundingVolume Plane(double height) { return BoundingVolume(PlaneShape{{0, height, 0}, {0, 1, 0}}); }
 BoundingVolume Sphere(const Vector3d& center, double radius) { return BoundingVolume(SphereShape{center, radius}); }
 BoundingVolume Capsule(const Vector3d& start, const Vector3d& end, double radius)

@@ -61,7 +61,10 @@ protected:
     RigidBody mFloor{-1.0};
 };
 
-Vector3d Forward(const RigidBody& body) { return {-body.mObjectToWorld[8], -body.mObjectToWorld[9], -body.mObjectToWorld[10]}; }
+Vector3d Forward(const RigidBody& body)
+{
+    return {-body.mObjectToWorld[8], -body.mObjectToWorld[9], -body.mObjectToWorld[10]};
+}
 
 } // namespace
 
