@@ -4,6 +4,8 @@
 // Points and directions are row vectors: matrices multiply them from the
 // right (see gw_matrix.h).
 
+#include "grellwick/math/gwi_math_reports.h"
+
 #include <cmath>
 
 namespace Grellwick::Math {
@@ -82,9 +84,20 @@ T DotProduct(const TypedVector3<T>& leftSide, const TypedVector3<T>& rightSide)
 }
 
 // result = leftSide x rightSide. The result must be a third vector; aliasing
-// is reported as a caller error (the product is still correct).
+// is reported as a caller error (the product is still correct). Inline: the
+// physics calls it in its innermost loops.
 template <typename T>
-void CrossProduct(TypedVector3<T>& result, const TypedVector3<T>& leftSide, const TypedVector3<T>& rightSide);
+inline void CrossProduct(TypedVector3<T>& result, const TypedVector3<T>& leftSide, const TypedVector3<T>& rightSide)
+{
+    if (&result == &leftSide || &result == &rightSide) {
+        gwImplementation::ReportResultAliasesOperands(__FILE__, __LINE__);
+    }
+    // Computed into locals first so an aliased result still gets the product.
+    const T x = leftSide.y * rightSide.z - leftSide.z * rightSide.y;
+    const T y = leftSide.z * rightSide.x - leftSide.x * rightSide.z;
+    const T z = leftSide.x * rightSide.y - leftSide.y * rightSide.x;
+    result = {x, y, z};
+}
 
 // The cross product by value, for expressions.
 template <typename T>
@@ -100,9 +113,6 @@ TypedVector3<T> CrossProductCopy(const TypedVector3<T>& leftSide, const TypedVec
 template <typename T>
 TypedVector3<T> Vector3Normalized(const TypedVector3<T>& input);
 
-extern template void CrossProduct<float>(Vector3&, const Vector3&, const Vector3&);
-extern template void CrossProduct<double>(TypedVector3<double>&, const TypedVector3<double>&,
-                                          const TypedVector3<double>&);
 extern template Vector3 Vector3Normalized<float>(const Vector3&);
 extern template TypedVector3<double> Vector3Normalized<double>(const TypedVector3<double>&);
 
