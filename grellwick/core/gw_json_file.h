@@ -1,0 +1,27 @@
+#pragma once
+// Whole JSON files to and from a DynamicStructure. Reading goes through the
+// nlohmann json parser; writing is the value's own text form. JSON numbers
+// written without fraction or exponent become 64-bit Integers, other numbers
+// Floats; an empty array or object becomes Nil.
+
+#include "grellwick/core/gw_dynamic_structure.h"
+
+#include <string>
+
+namespace Grellwick::Core {
+
+// Nil after a report when the file cannot be read or does not hold one valid
+// JSON value (the report says what was wrong and where).
+DynamicStructure LoadJsonFile(const std::string& filepath);
+
+// Nil when the text is not one valid JSON value. Not an error report: replies
+// from peers and services are parsed here, so the reason is only logged as a
+// warning.
+DynamicStructure ParseJsonText(const std::string& jsonText);
+
+// Sets the process-wide pretty flag of the text form to prettyPrint (it stays
+// so afterwards) and writes the value's text form and a line break. False
+// after a report when the file cannot be opened or written.
+bool SaveJsonFile(const std::string& filepath, const DynamicStructure& data, bool prettyPrint);
+
+} // namespace Grellwick::Core
