@@ -1,14 +1,15 @@
 #include "ferndex/byte_reader.h"
 
+#include "grellwick/core/gw_binary_stream.h"
 #include "grellwick/core/gw_error.h"
+#include "grellwick/core/gw_logger.h"
 
 #include <cstring>
+#include <istream>
+#include <streambuf>
 
 namespace Ferndex::Implementation {
 namespace {
-
-constexpr uint32 kMaximumStringLength = 0x3FFFFFFF;
-constexpr int kMaximumVarintBytes = 10;
 
 uint64 LittleEndian(const uint8* bytes, size_t count)
 {
@@ -18,6 +19,41 @@ uint64 LittleEndian(const uint8* bytes, size_t count)
     }
     return value;
 }
+
+// Lets the framework's stream readers work on bytes held in memory and tells
+// how many of them they took.
+class MemoryStreamBuffer : public std::streambuf {
+public:
+    MemoryStreamBuffer(const uint8* data, size_t size)
+    {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(data));
+        setg(begin, begin, begin + size);
+    }
+
+    size_t GetConsumed() const { return static_cast<size_t>(gptr() - eback()); }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override
+    {
+        if ((which & std::ios_base::in) == 0) {
+            return pos_type(off_type(-1));
+        }
+        const off_type base = direction == std::ios_base::beg   ? 0
+                              : direction == std::ios_base::cur ? gptr() - eback()
+                                                                : egptr() - eback();
+        const off_type target = base + offset;
+        if (target < 0 || target > egptr() - eback()) {
+            return pos_type(off_type(-1));
+        }
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
 
 } // namespace
 
@@ -72,7 +108,29 @@ bool ByteReader::Skip(size_t count, const char* what)
     return true;
 }
 
-void ByteReader::Advance(size_t count) { mPosition += count <= GetRemaining() ? count : GetRemaining(); }
+bool ByteReader::ReadThroughStream(const char* what, const std::function<void(std::istream&)>& reading)
+{
+    if (mFailed) {
+        return false;
+    }
+    MemoryStreamBuffer buffer(GetCursor(), GetRemaining());
+    std::istream stream(&buffer);
+    reading(stream);
+    if (stream.fail()) {
+        // The framework's reader has reported what was wrong with the bytes;
+        // this line says where in the bundle they were.
+        Grellwick::Core::Logger& logger = Grellwick::Core::Logger::Instance();
+        logger.BeginEntry();
+        logger.SetChannel("Ferndex");
+        logger.SetLevel(1);
+        logger << mSourceName << ": reading " << what << " at byte " << mPosition << " failed.";
+        logger.EndEntry();
+        mFailed = true;
+        return false;
+    }
+    mPosition += buffer.GetConsumed();
+    return true;
+}
 
 bool ByteReader::ReadU8(uint8& value, const char* what)
 {
@@ -125,45 +183,12 @@ bool ByteReader::ReadF32(float& value, const char* what)
 
 bool ByteReader::ReadVarint32(uint32& value, const char* what)
 {
-    uint64 wide = 0;
-    for (int byteIndex = 0;; ++byteIndex) {
-        if (byteIndex == kMaximumVarintBytes) {
-            Refuse("is a varint longer than ten bytes", what);
-            return false;
-        }
-        uint8 byte = 0;
-        if (!ReadU8(byte, what)) {
-            return false;
-        }
-        wide |= static_cast<uint64>(byte & 0x7F) << (7 * byteIndex);
-        if ((byte & 0x80) == 0) {
-            break;
-        }
-    }
-    if (wide > 0xFFFFFFFFull) {
-        Grellwick::Core::Error::TriggerError(__FILE__, __LINE__,
-                                             "gwCastingError: Value is outside the range of the following cast.");
-    }
-    value = static_cast<uint32>(wide);
-    return true;
+    return ReadThroughStream(what, [&value](std::istream& stream) { value = Grellwick::Core::ReadVarint32(stream); });
 }
 
 bool ByteReader::ReadString(std::string& value, const char* what)
 {
-    uint32 length = 0;
-    if (!ReadVarint32(length, what)) {
-        return false;
-    }
-    value.clear();
-    if (length >= 1 && length <= kMaximumStringLength) {
-        // The length is checked against the bytes left before anything is sized by it.
-        if (!Require(static_cast<size_t>(length) + 1, what)) {
-            return false;
-        }
-        value.assign(reinterpret_cast<const char*>(mData + mPosition), length);
-        mPosition += length;
-    }
-    return Skip(1, what);
+    return ReadThroughStream(what, [&value](std::istream& stream) { Grellwick::Core::ReadBinaryString(value, stream); });
 }
 
 bool ByteReader::ReadKey(Grellwick::Core::Uuid& value, const char* what)
@@ -191,6 +216,25 @@ bool ByteReader::CanHold(uint64 count, size_t minimumBytes, const char* what)
         return false;
     }
     return true;
+}
+
+bool ReadMatrix(ByteReader& reader, Grellwick::Math::Matrix4& matrix, const char* what)
+{
+    uint8 bytes[16 * sizeof(uint32)];
+    if (!reader.ReadBytes(bytes, sizeof(bytes), what)) {
+        return false;
+    }
+    for (size_t i = 0; i < 16; ++i) {
+        const uint32 bits = static_cast<uint32>(LittleEndian(bytes + i * sizeof(uint32), sizeof(uint32)));
+        std::memcpy(&matrix.elements[i], &bits, sizeof(float));
+    }
+    return true;
+}
+
+bool ReadDynamicStructure(ByteReader& reader, Grellwick::Core::DynamicStructure& value, const char* what)
+{
+    return reader.ReadThroughStream(
+        what, [&value](std::istream& stream) { value = Grellwick::Core::DynamicStructure::ReadBinary(stream); });
 }
 
 } // namespace Ferndex::Implementation

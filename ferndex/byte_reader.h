@@ -8,8 +8,12 @@
 // caller can stop at its next check.
 
 #include "grellwick/core/gw_defines.h"
+#include "grellwick/core/gw_dynamic_structure.h"
 #include "grellwick/core/gw_uuid.h"
+#include "grellwick/math/gw_matrix.h"
 
+#include <functional>
+#include <istream>
 #include <string>
 
 namespace Ferndex::Implementation {
@@ -32,11 +36,10 @@ public:
     bool ReadU32(uint32& value, const char* what);
     bool ReadI32(int32& value, const char* what);
     bool ReadF32(float& value, const char* what);
-    // Unsigned LEB128 of at most ten bytes. A value wider than 32 bits is
-    // reported as a casting error and kept truncated, as the framework does.
+    // The framework's varint (at most ten bytes; wider than 32 bits is a
+    // casting error report and keeps the low bits) and binary string (varint
+    // length n, n characters when 1 <= n <= 0x3FFFFFFF, one skipped byte).
     bool ReadVarint32(uint32& value, const char* what);
-    // Varint length n, the n characters when 1 <= n <= 0x3FFFFFFF, and one
-    // terminating byte that is skipped.
     bool ReadString(std::string& value, const char* what);
     // 16 bytes: the first half, then the second, each a little-endian uint64.
     bool ReadKey(Grellwick::Core::Uuid& value, const char* what);
@@ -46,8 +49,9 @@ public:
     // left; otherwise the count is reported as impossible and reading fails.
     bool CanHold(uint64 count, size_t minimumBytes, const char* what);
 
-    // Moves past bytes that another reader consumed from GetCursor().
-    void Advance(size_t count);
+    // Runs one of the framework's stream readers on the bytes left and moves
+    // past what it took. When it fails (it reports why) this reader fails too.
+    bool ReadThroughStream(const char* what, const std::function<void(std::istream&)>& reading);
 
     // Reports a refusal of the bytes at the current position and fails the
     // reader, unless it failed already.
@@ -62,5 +66,10 @@ private:
     bool mFailed = false;
     std::string mSourceName;
 };
+
+// 16 little-endian floats in storage order.
+bool ReadMatrix(ByteReader& reader, Grellwick::Math::Matrix4& matrix, const char* what);
+// The framework's binary form; its reader checks and reports the value's bytes.
+bool ReadDynamicStructure(ByteReader& reader, Grellwick::Core::DynamicStructure& value, const char* what);
 
 } // namespace Ferndex::Implementation

@@ -38,8 +38,14 @@ TEST(ByteReader, ReadingPastTheEndIsReportedOnceAndStopsReading)
     uint8 value = 0;
     EXPECT_FALSE(reader.ReadU8(value, "flags"));
     ASSERT_EQ(errors.Count(), 1u);
-    EXPECT_TRUE(errors.Contains("FerndexError: test bytes ends early: track name at byte 5 needs 1073741824 bytes, 1 left."))
-        << errors.Messages()[0];
+    EXPECT_TRUE(errors.Contains("claims 1073741823 string bytes but only 1 bytes are left")) << errors.Messages()[0];
+
+    errors.Clear();
+    const std::vector<uint8> shortBytes = {0x01, 0x02, 0x03};
+    ByteReader shortReader = Over(shortBytes);
+    uint32 number = 0;
+    EXPECT_FALSE(shortReader.ReadU32(number, "resource count"));
+    EXPECT_TRUE(errors.Contains("FerndexError: test bytes ends early: resource count at byte 0 needs 4 bytes, 3 left."));
 }
 
 TEST(ByteReader, VarintsWiderThan32BitsAreTruncatedAndOverlongOnesRefused)
@@ -56,7 +62,7 @@ TEST(ByteReader, VarintsWiderThan32BitsAreTruncatedAndOverlongOnesRefused)
     const std::vector<uint8> overlong(12, 0x80);
     ByteReader overlongReader = Over(overlong);
     EXPECT_FALSE(overlongReader.ReadVarint32(value, "revision"));
-    EXPECT_TRUE(errors.Contains("revision at byte 10 is a varint longer than ten bytes"));
+    EXPECT_TRUE(errors.Contains("varint longer than ten bytes"));
 }
 
 TEST(ByteReader, KeysAreTwoLittleEndianHalvesAndCountsMustFitTheBytesLeft)
