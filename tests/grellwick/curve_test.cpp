@@ -212,7 +212,7 @@ TEST(Curve, SampleEvenlyOnAnEvenSegmentLagsOneChordPerSample)
     EXPECT_NEAR(positions[1].x, 2.0f, 1e-3f);
     EXPECT_NEAR(tValues[1], 1.2f, 1e-4f);
     ExpectVectorNear(tangents[1], {10, 0, 0}, 1e-3f);
-    EXPECT_NEAR(positions[2].x, 14.1f, 0.1f);
+    EXPECT_NEAR(positions[2].x, 14.1f, 0.01f);
 }
 
 TEST(Curve, RepeatedPointsNeverDivideByZero)
