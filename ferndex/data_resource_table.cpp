@@ -24,6 +24,9 @@ struct ResourceState {
     std::unordered_map<std::string, ResourceKey> pathIndex;
     // Paths registered under more than one key, with all of those keys.
     std::unordered_map<std::string, KeySet> aliases;
+    // The same, by key: a bundle can hold very many aliases, and searching
+    // every alias set for each new key would take quadratic time.
+    std::unordered_map<ResourceKey, std::string, ResourceKeyHash> aliasPaths;
     int managementMode = static_cast<int>(ManagementMode::Game);
     std::string resourceBasePath;
 };
@@ -102,6 +105,7 @@ void DataResourceTable::ClearResources()
     state.store.clear();
     state.pathIndex.clear();
     state.aliases.clear();
+    state.aliasPaths.clear();
 }
 
 void DataResourceTable::InsertResource(const std::string& relativeFilepath, int category, const ResourceKey& key,
@@ -263,16 +267,15 @@ void MT_InsertResouce(const DataResource& resource)
     KeySet& aliases = state.aliases[resource.filepath];
     aliases.insert(indexed->second);
     aliases.insert(resource.key);
+    state.aliasPaths.emplace(indexed->second, resource.filepath);
+    state.aliasPaths.emplace(resource.key, resource.filepath);
 }
 
 std::string FindAliasedFilepath(const ResourceKey& key)
 {
-    for (const auto& [path, keys] : State().aliases) {
-        if (keys.contains(key)) {
-            return path;
-        }
-    }
-    return {};
+    const ResourceState& state = State();
+    const auto found = state.aliasPaths.find(key);
+    return found == state.aliasPaths.end() ? std::string() : found->second;
 }
 
 const DataResource& FindResourceByFilepath(const std::string& relativeFilepath)

@@ -254,8 +254,11 @@ TEST_F(BundleTest, BothWritersRefuseMismatchedCounts)
 
 TEST_F(BundleTest, TheStructuredFormNamesEveryField)
 {
+    const ImprovedTrackBundle bundle = FullBundle();
+    ErrorRecorder errors;
     DynamicStructure structured;
-    ASSERT_TRUE(SaveTrackBundle(structured, FullBundle()));
+    ASSERT_TRUE(SaveTrackBundle(structured, bundle));
+    EXPECT_TRUE(errors.Empty()) << errors.Messages()[0];
     EXPECT_EQ(structured.GetMember("version").AsInteger(false), 300);
     EXPECT_TRUE(structured.GetMember("revision").IsInteger());
     EXPECT_EQ(structured.GetMember("resource_table_size").AsInteger(false), 2);
