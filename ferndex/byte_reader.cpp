@@ -77,16 +77,6 @@ bool ByteReader::Require(size_t count, const char* what)
     return true;
 }
 
-void ByteReader::Refuse(const char* reason, const char* what)
-{
-    if (mFailed) {
-        return;
-    }
-    Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "FerndexError: %s is refused: %s at byte %zu %s.",
-                                         mSourceName.c_str(), what, mPosition, reason);
-    mFailed = true;
-}
-
 bool ByteReader::ReadBytes(void* destination, size_t count, const char* what)
 {
     if (!Require(count, what)) {
@@ -94,15 +84,6 @@ bool ByteReader::ReadBytes(void* destination, size_t count, const char* what)
     }
     if (count > 0) {
         std::memcpy(destination, mData + mPosition, count);
-    }
-    mPosition += count;
-    return true;
-}
-
-bool ByteReader::Skip(size_t count, const char* what)
-{
-    if (!Require(count, what)) {
-        return false;
     }
     mPosition += count;
     return true;

@@ -43,7 +43,6 @@ public:
     bool ReadString(std::string& value, const char* what);
     // 16 bytes: the first half, then the second, each a little-endian uint64.
     bool ReadKey(Grellwick::Core::Uuid& value, const char* what);
-    bool Skip(size_t count, const char* what);
 
     // True when count records of at least minimumBytes each fit in the bytes
     // left; otherwise the count is reported as impossible and reading fails.
@@ -52,10 +51,6 @@ public:
     // Runs one of the framework's stream readers on the bytes left and moves
     // past what it took. When it fails (it reports why) this reader fails too.
     bool ReadThroughStream(const char* what, const std::function<void(std::istream&)>& reading);
-
-    // Reports a refusal of the bytes at the current position and fails the
-    // reader, unless it failed already.
-    void Refuse(const char* reason, const char* what);
 
 private:
     bool Require(size_t count, const char* what);
