@@ -158,6 +158,9 @@ TEST(TrackCatalogues, BrokenFilesAreLoggedAndGiveEmptyCatalogues)
     EXPECT_TRUE(LoadTrackSegmentDefinitions("no_array.json").empty());
     EXPECT_TRUE(LoadSplineObjectDefinitions("missing.json").empty());
     EXPECT_TRUE(LoadSplineObjectDefinitions("no_array.json").empty());
+    // An empty JSON object loads as Nil, so it counts as a file that did not load.
+    WriteWholeFile("empty.json", "{}");
+    EXPECT_TRUE(LoadSplineObjectDefinitions("empty.json").empty());
 
     const std::string text = log.Contents();
     for (const char* line : {
@@ -167,6 +170,7 @@ TEST(TrackCatalogues, BrokenFilesAreLoggedAndGiveEmptyCatalogues)
              "Ferndex: Expected to find an array named \"track_segments\" in the file: \"no_array.json\"",
              "Ferndex: Failed to load splines from file: \"missing.json\"",
              "Ferndex: Expected to find an array named \"spline_objects\" in the file: \"no_array.json\"",
+             "Ferndex: Failed to load splines from file: \"empty.json\"",
          }) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
