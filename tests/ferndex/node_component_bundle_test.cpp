@@ -187,6 +187,16 @@ TEST_F(BundleTest, BinaryRoundTripKeepsEveryField)
     EXPECT_EQ(loaded.nodeHierarchy[0].childIndex, 0xFFFF);
 }
 
+TEST_F(BundleTest, ReadingIntoAUsedBundleReplacesItsPrefabComponentTables)
+{
+    ImprovedTrackBundle bundle = FullBundle();
+    bundle.nodeHierarchy[1].prefabComponentTable.clear();
+    bundle.nodeHierarchy[1].prefabComponentTable.emplace(kRootKey, kChildKey);
+    ImprovedTrackBundle loaded = FullBundle();
+    ASSERT_TRUE(LoadBinary(SaveBinary(bundle), loaded));
+    EXPECT_EQ(loaded.nodeHierarchy[1].prefabComponentTable, bundle.nodeHierarchy[1].prefabComponentTable);
+}
+
 TEST_F(BundleTest, ANameWithoutItsTerminatorIsCutAtTheFieldsEnd)
 {
     std::string bytes = SaveBinary(FullBundle());
