@@ -85,9 +85,12 @@ bool ReadPropertySet(ByteReader& reader, DynamicStructure& properties)
 
 bool ReadSegments(ByteReader& reader, std::vector<Legacy::TrackSegment>& segments)
 {
+    if (!ReadMarker(reader, "STRK")) {
+        return false;
+    }
     segments.clear();
     uint16 count = 0;
-    if (!ReadMarker(reader, "STRK") || !ReadCount(reader, count, kSegmentBytes, "segment count")) {
+    if (!ReadCount(reader, count, kSegmentBytes, "segment count")) {
         return false;
     }
     segments.reserve(count);
@@ -107,9 +110,12 @@ bool ReadSegments(ByteReader& reader, std::vector<Legacy::TrackSegment>& segment
 // in the same order.
 bool ReadPlacedObjects(ByteReader& reader, std::vector<Legacy::TrackObject>& objects, const char* marker)
 {
+    if (!ReadMarker(reader, marker)) {
+        return false;
+    }
     objects.clear();
     uint16 count = 0;
-    if (!ReadMarker(reader, marker) || !ReadCount(reader, count, kObjectBytes, "object count")) {
+    if (!ReadCount(reader, count, kObjectBytes, "object count")) {
         return false;
     }
     objects.resize(count);
@@ -156,9 +162,12 @@ bool ReadVegetation(ByteReader& reader, std::vector<Legacy::TrackObject>& vegeta
 
 bool ReadSplines(ByteReader& reader, std::vector<Legacy::TrackSpline>& splines)
 {
+    if (!ReadMarker(reader, "SPLN")) {
+        return false;
+    }
     splines.clear();
     uint16 count = 0;
-    if (!ReadMarker(reader, "SPLN") || !ReadCount(reader, count, kMinimumSplineBytes, "spline count")) {
+    if (!ReadCount(reader, count, kMinimumSplineBytes, "spline count")) {
         return false;
     }
     splines.reserve(count);
@@ -200,9 +209,12 @@ void CheckMaterialPath(Legacy::TrackDecal& decal)
 
 bool ReadDecals(ByteReader& reader, std::vector<Legacy::TrackDecal>& decals)
 {
+    if (!ReadMarker(reader, "DCAL")) {
+        return false;
+    }
     decals.clear();
     uint16 count = 0;
-    if (!ReadMarker(reader, "DCAL") || !ReadCount(reader, count, kMinimumDecalBytes, "decal count")) {
+    if (!ReadCount(reader, count, kMinimumDecalBytes, "decal count")) {
         return false;
     }
     decals.reserve(count);
