@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+namespace Grellwick::gwImplementation {
+class BinaryValueReader;
+} // namespace Grellwick::gwImplementation
+
 namespace Grellwick::Core {
 
 // Deepest nesting of arrays and structures that the JSON reader, the binary
@@ -139,6 +143,7 @@ public:
 
 private:
     friend std::ostream& operator<<(std::ostream& stream, const DynamicStructure& value);
+    friend class gwImplementation::BinaryValueReader;
 
     template <typename T>
     static T CheckRange(int64 value, const std::string& errorMessage, T minimum, T maximum)

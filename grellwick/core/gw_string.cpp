@@ -89,24 +89,21 @@ std::string TimeToString(const uint32& milliseconds, bool includeMilliseconds)
     const uint32 seconds = (milliseconds % 60000) / 1000;
     const uint32 thousandths = milliseconds % 1000;
 
-    std::string text;
+    // Hours appear only when there are any; minutes then always take two digits.
+    char text[32];
+    int length = 0;
     if (hours > 0) {
-        text += std::to_string(hours) + ":";
-    }
-    if (minutes > 9) {
-        text += std::to_string(minutes) + ":";
+        length = snprintf(text, sizeof(text), "%u:%02u:", static_cast<unsigned>(hours), static_cast<unsigned>(minutes));
     }
     else if (minutes > 0) {
-        text += "0" + std::to_string(minutes) + ":";
+        length = snprintf(text, sizeof(text), "%02u:", static_cast<unsigned>(minutes));
     }
     else {
-        text += hours > 0 ? "00:" : "0:";
+        length = snprintf(text, sizeof(text), "0:");
     }
-    text += (seconds < 10 ? "0" : "") + std::to_string(seconds);
+    length += snprintf(text + length, sizeof(text) - length, "%02u", static_cast<unsigned>(seconds));
     if (includeMilliseconds) {
-        char digits[8];
-        snprintf(digits, sizeof(digits), ".%03u", static_cast<unsigned>(thousandths));
-        text += digits;
+        snprintf(text + length, sizeof(text) - length, ".%03u", static_cast<unsigned>(thousandths));
     }
     return text;
 }

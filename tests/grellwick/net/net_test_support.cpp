@@ -1,0 +1,155 @@
+#include "net_test_support.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace NetTest {
+
+namespace {
+
+sockaddr_in Loopback(uint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+uint16 BoundPort(int socket)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+uint16 FreePort(int socketType)
+{
+    RawSocket probe(socketType);
+    if (!probe.BindLoopback(0)) {
+        throw std::runtime_error("no free port");
+    }
+    return probe.LocalPort();
+}
+
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        Grellwick::Network::UpdateNetwork(0.01f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void PumpFor(int updates)
+{
+    for (int update = 0; update < updates; ++update) {
+        Grellwick::Network::UpdateNetwork(0.01f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+RawSocket::RawSocket(int socketType) : mSocket(::socket(AF_INET, socketType, 0)) {}
+
+RawSocket::~RawSocket()
+{
+    if (mSocket >= 0) {
+        ::close(mSocket);
+    }
+}
+
+bool RawSocket::ConnectTo(uint16 port)
+{
+    const sockaddr_in address = Loopback(port);
+    return ::connect(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+bool RawSocket::BindLoopback(uint16 port)
+{
+    const sockaddr_in address = Loopback(port);
+    return ::bind(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+uint16 RawSocket::LocalPort() const
+{
+    return BoundPort(mSocket);
+}
+
+void RawSocket::SetNonBlocking()
+{
+    ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL, 0) | O_NONBLOCK);
+}
+
+void RawSocket::SendAll(const std::vector<uint8>& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const long result = ::send(mSocket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (result <= 0) {
+            throw std::runtime_error("raw send failed");
+        }
+        sent += static_cast<size_t>(result);
+    }
+}
+
+void RawSocket::SendTo(const std::vector<uint8>& bytes, uint16 port)
+{
+    const sockaddr_in address = Loopback(port);
+    ::sendto(mSocket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}
+
+std::vector<uint8> RawSocket::ReadAvailable()
+{
+    std::vector<uint8> bytes;
+    uint8 buffer[4096];
+    for (;;) {
+        const long result = ::recv(mSocket, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (result <= 0) {
+            return bytes;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + result);
+    }
+}
+
+RawListener::RawListener() : mSocket(::socket(AF_INET, SOCK_STREAM, 0))
+{
+    const sockaddr_in address = Loopback(0);
+    if (::bind(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(mSocket, 16) != 0) {
+        throw std::runtime_error("raw listener failed");
+    }
+    mPort = BoundPort(mSocket);
+}
+
+RawListener::~RawListener()
+{
+    ::close(mSocket);
+}
+
+int RawListener::Accept()
+{
+    return ::accept(mSocket, nullptr, nullptr);
+}
+
+std::vector<uint8> Framed(const std::vector<uint8>& payload)
+{
+    std::vector<uint8> packet(payload.size() + 1);
+    packet[0] = static_cast<uint8>(payload.size() + 1);
+    std::copy(payload.begin(), payload.end(), packet.begin() + 1);
+    return packet;
+}
+
+} // namespace NetTest
