@@ -8,6 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+// Leaks inside the system's D-Bus library (reached by SDL when a display is
+// present) and Mesa's driver are not ours; every other leak fails the test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -136,8 +136,18 @@ TEST_F(GlWindowTest, PlacementFollowsTheProperties)
         int y = -2;
         int width = 0;
         int height = 0;
-        SDL_GetWindowPosition(gwImplementation::Window::GetSDLWindow(), &x, &y);
-        SDL_GetWindowSize(gwImplementation::Window::GetSDLWindow(), &width, &height);
+        // The X server places and sizes windows asynchronously; give it a
+        // bounded moment to settle before reading the placement back.
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            SDL_PumpEvents();
+            SDL_GetWindowPosition(gwImplementation::Window::GetSDLWindow(), &x, &y);
+            SDL_GetWindowSize(gwImplementation::Window::GetSDLWindow(), &width, &height);
+            if (x == testCase.expectedX && y == testCase.expectedY && width == testCase.expectedWidth &&
+                height == testCase.expectedHeight) {
+                break;
+            }
+            SDL_Delay(10);
+        }
         EXPECT_EQ(x, testCase.expectedX);
         EXPECT_EQ(y, testCase.expectedY);
         EXPECT_EQ(width, testCase.expectedWidth);
@@ -395,6 +405,3 @@ TEST_F(GlWindowTest, MessageBoxIsLoggedWhenNoOneCanAnswer)
     EXPECT_TRUE(mApplication->ShowMessageBox("Error Condition Triggered", "nobody is watching"));
 }
 
-// The desktop bus library that SDL loads and the software OpenGL driver keep
-// a few buffers for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
