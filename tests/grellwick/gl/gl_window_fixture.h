@@ -1,0 +1,146 @@
+#pragma once
+// The shared fixture of the GL tests: a small window with an OpenGL context
+// opened through the framework's own window layer, a handler that records
+// its hooks, and helpers that feed SDL events through the main loop.
+
+#include "grellwick/application/gw_realtime_application.h"
+#include "grellwick/application/implementation/gwi_sdl_opengl_context.h"
+#include "grellwick/application/implementation/gwi_sdl_window.h"
+
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VellmaraTest {
+
+class RecordingHandler : public Grellwick::Application::ApplicationHandlerInterface {
+public:
+    Grellwick::Application::WindowProperties properties{256, 256, -1, -1, Grellwick::Application::WindowMode::Windowed, true};
+    bool resizable = true;
+    bool allowClose = true;
+    std::vector<std::string> calls;
+    std::function<void()> onCreateGraphics;
+    std::function<void()> onDestroyGraphics;
+    std::function<void()> onUpdate;
+
+    void OnWindowOpen() override { calls.push_back("Open"); }
+    void OnWindowClose() override { calls.push_back("Close"); }
+    bool OnWindowCloseRequest() override
+    {
+        calls.push_back("CloseRequest");
+        return allowClose;
+    }
+    bool IsWindowResizable() override { return resizable; }
+    void OnWindowActivated() override { calls.push_back("Activated"); }
+    void OnWindowDeactivated() override { calls.push_back("Deactivated"); }
+    void OnRealtimeUpdate() override
+    {
+        if (onUpdate) {
+            onUpdate();
+        }
+    }
+    void GetWindowProperties(Grellwick::Application::WindowProperties& windowProperties) override
+    {
+        calls.push_back("Properties");
+        windowProperties = properties;
+    }
+    void CreateGraphicsContext() override
+    {
+        calls.push_back("CreateGraphics");
+        if (onCreateGraphics) {
+            onCreateGraphics();
+        }
+    }
+    void DestroyGraphicsContext() override
+    {
+        calls.push_back("DestroyGraphics");
+        if (onDestroyGraphics) {
+            onDestroyGraphics();
+        }
+    }
+    void OnApplicationChanged(Grellwick::Application::RealtimeApplication* application) override
+    {
+        calls.push_back(application != nullptr ? "Application" : "NoApplication");
+    }
+};
+
+// Marks the events a test feeds, so that the display's own focus and
+// pointer events (other test programs share the display) can be held back.
+constexpr Sint32 kTestEventMark = 0x7E57;
+
+class GlWindowTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        SDL_SetEventFilter(nullptr, nullptr);
+        if (mApplication && Grellwick::gwImplementation::Window::GetSDLWindow() != nullptr) {
+            mApplication->CloseWindow();
+        }
+        mApplication.reset();
+        Grellwick::gwImplementation::SetFirstContextAttempt(Grellwick::gwImplementation::ContextKind::Core);
+    }
+
+    void OpenWindow()
+    {
+        mApplication = std::make_unique<Grellwick::Application::RealtimeApplication>(&mHandler);
+        mApplication->OpenWindow();
+        ASSERT_NE(Grellwick::gwImplementation::Window::GetSDLWindow(), nullptr);
+        SettleEvents();
+    }
+
+    // The display sends its own events after a window maps (focus, the
+    // pointer's position); they are handled before a test feeds its own.
+    static void SettleEvents()
+    {
+        const Uint32 start = SDL_GetTicks();
+        Uint32 lastEvent = start;
+        while (SDL_GetTicks() - lastEvent < 50 && SDL_GetTicks() - start < 500) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event) != 0) {
+                Grellwick::gwImplementation::Window::HandleEvent(event);
+                lastEvent = SDL_GetTicks();
+            }
+            SDL_Delay(5);
+        }
+        SDL_SetEventFilter(&KeepOnlyTestFocusAndMotion, nullptr);
+    }
+
+    static int KeepOnlyTestFocusAndMotion(void*, SDL_Event* event)
+    {
+        if (event->type == SDL_MOUSEMOTION) {
+            return event->motion.which == static_cast<Uint32>(kTestEventMark);
+        }
+        if (event->type == SDL_WINDOWEVENT &&
+            (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)) {
+            return event->window.data1 == kTestEventMark;
+        }
+        return 1;
+    }
+
+    // Runs the main loop for one iteration per step; each step runs inside
+    // the frame hook, so events it pushes are drained at the next iteration.
+    // The window is closed after the last step.
+    void RunSteps(const std::vector<std::function<void()>>& steps)
+    {
+        size_t iteration = 0;
+        mHandler.onUpdate = [&] {
+            if (iteration < steps.size()) {
+                steps[iteration++]();
+            }
+            if (iteration == steps.size()) {
+                mApplication->CloseWindow();
+            }
+        };
+        mApplication->RunWindow();
+        mHandler.onUpdate = nullptr;
+    }
+
+    RecordingHandler mHandler;
+    std::unique_ptr<Grellwick::Application::RealtimeApplication> mApplication;
+};
+
+} // namespace VellmaraTest
