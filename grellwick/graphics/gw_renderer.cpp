@@ -360,6 +360,11 @@ void SetObjectMatrix(const Matrix4& matrix)
     state.object = matrix;
     Math::MultiplyMatrices(state.objectToView, state.object, state.view);
     Math::MultiplyMatrices(state.objectToProjection, state.objectToView, state.projection);
+    // The matrices are kept without a context too; they reach OpenGL only
+    // while one exists.
+    if (!state.contextAvailable) {
+        return;
+    }
     if (state.legacy) {
         glLoadMatrixf(state.objectToView.elements);
         return;

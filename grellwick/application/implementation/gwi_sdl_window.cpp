@@ -6,11 +6,11 @@
 #include "grellwick/core/gw_logger.h"
 #include "grellwick/graphics/gw_renderer.h"
 #include "grellwick/graphics/gw_screen.h"
+#include "grellwick/math/gw_ranged_cast.h"
 #include "grellwick/system/gw_input_state.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace Grellwick::gwImplementation::Window {
 
@@ -147,28 +147,18 @@ void CentreWindow()
     SDL_SetWindowPosition(window, bounds.x + (bounds.w - outerWidth) / 2 + left, bounds.y + (bounds.h - outerHeight) / 2 + top);
 }
 
-bool FitsInt16(int value) { return value >= std::numeric_limits<int16>::min() && value <= std::numeric_limits<int16>::max(); }
-
 void OnMoved(int x, int y)
 {
     WindowProperties& properties = State().applicationProperties;
-    if (!FitsInt16(x) || !FitsInt16(y)) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwCastingError: Value is outside the range of the following cast.");
-        return;
-    }
-    properties.x = static_cast<int16>(x);
-    properties.y = static_cast<int16>(y);
+    properties.x = Math::RangedCast<int16>(x);
+    properties.y = Math::RangedCast<int16>(y);
 }
 
 void OnSized(int width, int height)
 {
     WindowState& state = State();
-    if (width < 0 || height < 0) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwCastingError: Signed value is less than 0 going to unsigned-value.");
-        return;
-    }
-    state.applicationProperties.width = static_cast<uint16>(width);
-    state.applicationProperties.height = static_cast<uint16>(height);
+    state.applicationProperties.width = Math::RangedCast<uint16>(width);
+    state.applicationProperties.height = Math::RangedCast<uint16>(height);
     uint16 newWidth = state.applicationProperties.width;
     uint16 newHeight = state.applicationProperties.height;
     state.handler->OnWindowResize(newWidth, newHeight);

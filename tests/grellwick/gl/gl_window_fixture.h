@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <functional>
 #include <memory>
@@ -89,7 +91,23 @@ protected:
         mApplication = std::make_unique<Grellwick::Application::RealtimeApplication>(&mHandler);
         mApplication->OpenWindow();
         ASSERT_NE(Grellwick::gwImplementation::Window::GetSDLWindow(), nullptr);
+        KeepDriverLoaded();
         SettleEvents();
+    }
+
+    // The software driver keeps a few allocations for the life of the
+    // process. Kept loaded, they are reported under its own name, which the
+    // leak check's suppressions then recognise.
+    static void KeepDriverLoaded()
+    {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                if (info->dlpi_name != nullptr && std::string(info->dlpi_name).find("_dri.so") != std::string::npos) {
+                    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                }
+                return 0;
+            },
+            nullptr);
     }
 
     // The display sends its own events after a window maps (focus, the

@@ -338,6 +338,6 @@ TEST_F(GlWindowTest, MessageBoxIsLoggedWhenNoOneCanAnswer)
     EXPECT_TRUE(mApplication->ShowMessageBox("Error Condition Triggered", "nobody is watching"));
 }
 
-// The desktop bus library that SDL loads keeps a buffer for the life of the
-// process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// The desktop bus library that SDL loads and the software OpenGL driver keep
+// a few buffers for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
