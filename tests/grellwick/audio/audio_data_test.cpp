@@ -1,0 +1,309 @@
+// Sound files and players on the silent OpenAL device: the WAV reader against
+// well-formed and hostile files, Ogg Vorbis decoded whole and streamed with
+// loop points, and the player's life from start to finish.
+#include "grellwick/audio/implementation/gwi_audio_data.h"
+#include "grellwick/audio/implementation/gwi_audio_player.h"
+#include "grellwick/audio/implementation/gwi_jingle.h"
+#include "support/test_support.h"
+#include "tests/grellwick/audio/audio_test_support.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace AudioTest;
+using Grellwick::gwImplementation::AudioData;
+using Grellwick::gwImplementation::AudioPlayer;
+using Grellwick::gwImplementation::AudioStream;
+using VellmaraTest::ErrorRecorder;
+using VellmaraTest::SourcePath;
+using VellmaraTest::WriteWholeFile;
+
+const std::string sMonoOgg = "tests/grellwick/audio/data/sine_22050_mono.ogg";
+const std::string sStereoOgg = "tests/grellwick/audio/data/sine_44100_stereo.ogg";
+
+// An OpenAL device and context of its own for the whole suite.
+class AudioDataTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        UseSilentAudioDevice();
+        sDevice = alcOpenDevice(nullptr);
+        ASSERT_NE(sDevice, nullptr);
+        sContext = alcCreateContext(sDevice, nullptr);
+        ASSERT_TRUE(alcMakeContextCurrent(sContext));
+    }
+
+    static void TearDownTestSuite()
+    {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(sContext);
+        alcCloseDevice(sDevice);
+    }
+
+    static std::shared_ptr<AudioData> LoadBytes(const std::string& name, const std::string& bytes)
+    {
+        WriteWholeFile(name, bytes);
+        return std::make_shared<AudioData>(name, false);
+    }
+
+    static ALCdevice* sDevice;
+    static ALCcontext* sContext;
+};
+
+ALCdevice* AudioDataTest::sDevice = nullptr;
+ALCcontext* AudioDataTest::sContext = nullptr;
+
+TEST_F(AudioDataTest, WavFilesAreReadOrRefusedWithAReason)
+{
+    const std::string mono16 = Chunk("fmt ", FormatRecord(WavFormat{}));
+    const WavFormat stereo8{1, 2, 11025, 8};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* report; // empty: loads without any report
+        uint32 dataSize;
+        int openALFormat;
+    } cases[] = {
+        {"mono 16-bit", SineWav(WavFormat{}, 100), "", 200, AL_FORMAT_MONO16},
+        {"stereo 8-bit", SineWav(stereo8, 100), "", 200, AL_FORMAT_STEREO8},
+        {"list chunk of odd size before fmt", Riff(Chunk("LIST", "abc") + std::string(1, '\0') + mono16 + Chunk("data", std::string(64, '\1'))), "", 64,
+         AL_FORMAT_MONO16},
+        {"data size larger than the file", Riff(mono16 + Chunk("data", std::string(100, '\1'), 1000000)), "", 100, AL_FORMAT_MONO16},
+        {"data cut inside a frame", Riff(Chunk("fmt ", FormatRecord({1, 2, 22050, 16})) + Chunk("data", std::string(7, '\1'), 400)), "",
+         4, AL_FORMAT_STEREO16},
+        {"fmt chunk of 18 bytes", Riff(Chunk("fmt ", FormatRecord(WavFormat{}) + std::string(2, '\0')) + Chunk("data", std::string(8, '\1'))),
+         "Expected \"fmt \" sub-chunk size to be 16 bytes.", 8, AL_FORMAT_MONO16},
+        {"floating-point samples", SineWav({3, 1, 22050, 16}, 10), "is not a PCM WAV file", 0, 0},
+        {"24-bit samples", Riff(Chunk("fmt ", FormatRecord({1, 1, 22050, 24})) + Chunk("data", std::string(30, '\1'))),
+         "is not a 8bit or 16bit WAV file", 0, 0},
+        {"three channels", SineWav({1, 3, 22050, 16}, 10), "is not a mono or stereo WAV file", 0, 0},
+        {"sample rate 0", SineWav({1, 1, 0, 16}, 10), "unusable sample rate", 0, 0},
+        {"not a RIFF file", "OggS and then some bytes", "audio file is not a supported WAV file", 0, 0},
+        {"empty file", "", "audio file is not a supported WAV file", 0, 0},
+        {"no fmt chunk", Riff(Chunk("data", std::string(8, '\1'))), "Was unable to find 'fmt ' chunk in wave file.", 0, 0},
+        {"chunk size past the end", Riff(Chunk("LIST", "", 0xFFFFFFFF) + mono16), "Was unable to find 'fmt ' chunk in wave file.", 0, 0},
+        {"fmt chunk too small", Riff(Chunk("fmt ", std::string("\1\0\1\0", 4)) + Chunk("data", "")), "has no complete \"fmt \" chunk", 0, 0},
+        {"fmt record cut short", Riff(Chunk("fmt ", std::string("\1\0\1\0", 4), 16)), "has no complete \"fmt \" chunk", 0, 0},
+        {"no data chunk", Riff(mono16), "Was unable to find data chunk in wave file.", 0, 0},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ErrorRecorder errors;
+        const auto data = LoadBytes("case.wav", entry.bytes);
+        if (std::string(entry.report).empty()) {
+            EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+        }
+        else {
+            EXPECT_TRUE(errors.Contains(entry.report)) << (errors.Empty() ? "no report" : errors.Messages().front());
+        }
+        EXPECT_EQ(data->IsLoaded(), entry.dataSize > 0);
+        if (data->IsLoaded()) {
+            EXPECT_EQ(data->GetDataSize(), entry.dataSize);
+            EXPECT_EQ(data->GetOpenALFormat(), entry.openALFormat);
+            EXPECT_NE(data->GetBuffer(), 0u);
+        }
+        else {
+            EXPECT_TRUE(errors.Contains("gwError: Was unable to initialize audio data for file, \"case.wav\"."));
+            EXPECT_EQ(data->GetBuffer(), 0u);
+        }
+    }
+}
+
+TEST_F(AudioDataTest, MissingFileIsReported)
+{
+    ErrorRecorder errors;
+    AudioData data("no_such_file.wav", false);
+    EXPECT_FALSE(data.IsLoaded());
+    EXPECT_TRUE(errors.Contains("gwExternalError: Failed to load audio file, \"no_such_file.wav\"."));
+}
+
+TEST_F(AudioDataTest, DamagedWavFilesNeverCrashOrOverAllocate)
+{
+    const std::string valid = Riff(Chunk("LIST", "info") + Chunk("fmt ", FormatRecord({1, 2, 44100, 16})) +
+                                   Chunk("data", SineSamples({1, 2, 44100, 16}, 64)));
+    std::mt19937 random(1234);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = valid;
+        const int changes = 1 + int(random() % 6);
+        for (int change = 0; change < changes; ++change) {
+            bytes[random() % bytes.size()] = static_cast<char>(random());
+        }
+        bytes.resize(random() % (bytes.size() + 1));
+        ErrorRecorder errors;
+        const auto data = LoadBytes("damaged.wav", bytes);
+        // The samples never exceed what the file holds.
+        EXPECT_LE(data->GetDataSize(), bytes.size());
+        EXPECT_EQ(data->IsLoaded(), data->GetBuffer() != 0);
+    }
+}
+
+TEST_F(AudioDataTest, WavImageInMemory)
+{
+    const std::vector<uint8>& jingle = Grellwick::gwImplementation::BuiltInJingleWav();
+    ASSERT_EQ(jingle.size(), 167500u);
+    ErrorRecorder errors;
+    AudioData fromMemory(jingle.data(), jingle.size());
+    EXPECT_TRUE(errors.Empty());
+    EXPECT_EQ(fromMemory.GetDataSize(), 167456u);
+    EXPECT_EQ(fromMemory.GetSampleRate(), 44100u);
+    EXPECT_NE(fromMemory.GetBuffer(), 0u);
+
+    // Memory cannot be skipped through: a chunk before "fmt " is refused there.
+    const std::string withList = Riff(Chunk("LIST", "info") + Chunk("fmt ", FormatRecord(WavFormat{})) + Chunk("data", "abcd"));
+    AudioData listInMemory(reinterpret_cast<const uint8*>(withList.data()), withList.size());
+    EXPECT_FALSE(listInMemory.IsLoaded());
+    EXPECT_TRUE(errors.Contains("Was unable to find 'fmt ' chunk in wave file."));
+
+    errors.Clear();
+    AudioData nothing(nullptr, 10);
+    AudioData empty(jingle.data(), 0);
+    EXPECT_TRUE(errors.Contains("gwExternalError: Invalid file data, expected valid memory buffer containing file."));
+    EXPECT_TRUE(errors.Contains("gwExternalError: Invalid file size, 0 bytes."));
+}
+
+TEST_F(AudioDataTest, OggVorbisDecodedWholeOrStreamed)
+{
+    ErrorRecorder errors;
+    AudioData whole(SourcePath(sMonoOgg), false);
+    EXPECT_TRUE(whole.IsLoaded());
+    EXPECT_EQ(whole.GetChannels(), 1);
+    EXPECT_EQ(whole.GetSampleRate(), 22050u);
+    EXPECT_EQ(whole.GetDataSize(), 60000u * 2u);
+    EXPECT_NE(whole.GetBuffer(), 0u);
+
+    AudioData streamed(SourcePath(sStereoOgg), true);
+    EXPECT_TRUE(streamed.IsStreaming());
+    EXPECT_EQ(streamed.GetChannels(), 2);
+    EXPECT_EQ(streamed.GetSampleRate(), 44100u);
+    EXPECT_EQ(streamed.GetBuffer(), 0u);
+
+    // ".ogg" anywhere in the name means Ogg Vorbis.
+    std::filesystem::copy_file(SourcePath(sMonoOgg), "tone.ogg.sound", std::filesystem::copy_options::overwrite_existing);
+    AudioData renamed("tone.ogg.sound", false);
+    EXPECT_EQ(renamed.GetDataSize(), 60000u * 2u);
+    EXPECT_TRUE(errors.Empty());
+
+    // Streaming is Ogg Vorbis only.
+    WriteWholeFile("tone.wav", SineWavSeconds(0.1));
+    AudioData streamedWav("tone.wav", true);
+    EXPECT_FALSE(streamedWav.IsLoaded());
+    EXPECT_TRUE(errors.Contains("gwError: Was unable to initialize audio file for streaming, is the file ogg format \"tone.wav\"."));
+}
+
+TEST_F(AudioDataTest, StreamBuffersHoldHalfASecond)
+{
+    const AudioData mono(SourcePath(sMonoOgg), true);
+    const AudioStream monoStream(mono);
+    EXPECT_EQ(monoStream.GetFramesPerBuffer(), 11025u);
+    EXPECT_EQ(monoStream.GetBufferBytes(), 22050u);
+
+    const AudioData stereo(SourcePath(sStereoOgg), true);
+    const AudioStream stereoStream(stereo);
+    EXPECT_EQ(stereoStream.GetFramesPerBuffer(), 22050u);
+    EXPECT_EQ(stereoStream.GetBufferBytes(), 88200u);
+}
+
+// Refill sizes in bytes of a 60000-frame mono stream (11025 frames a refill).
+std::vector<uint32> FillSizes(AudioStream& stream, int refills, bool looping, uint32 loopStart, uint32 loopEnd)
+{
+    std::vector<uint32> sizes;
+    for (int refill = 0; refill < refills; ++refill) {
+        sizes.push_back(stream.Fill(looping, loopStart, loopEnd));
+    }
+    return sizes;
+}
+
+TEST_F(AudioDataTest, StreamLoopsBetweenItsLoopPoints)
+{
+    ErrorRecorder errors;
+    const AudioData data(SourcePath(sMonoOgg), true);
+    const uint32 full = 22050;
+
+    // Frames [0, 50000) once, then [1000, 50000) over and over.
+    AudioStream looped(data);
+    EXPECT_EQ(FillSizes(looped, 5, true, 1000, 50000), (std::vector<uint32>{full, full, full, full, 5900 * 2}));
+    EXPECT_EQ(looped.GetFramePosition(), 1000u);
+    EXPECT_EQ(FillSizes(looped, 5, true, 1000, 50000), (std::vector<uint32>{full, full, full, full, 4900 * 2}));
+    EXPECT_EQ(looped.GetFramePosition(), 1000u);
+
+    // Equal loop points: the whole file, again from frame 0.
+    AudioStream whole(data);
+    EXPECT_EQ(FillSizes(whole, 7, true, 0, 0), (std::vector<uint32>{full, full, full, full, full, 4875 * 2, full}));
+    EXPECT_EQ(whole.GetFramePosition(), 11025u);
+
+    // Without looping the stream runs dry.
+    AudioStream once(data);
+    EXPECT_EQ(FillSizes(once, 8, false, 1000, 50000), (std::vector<uint32>{full, full, full, full, full, 4875 * 2, 0, 0}));
+    EXPECT_TRUE(errors.Empty());
+}
+
+// Services the player as the audio thread does until it completes.
+bool WaitUntilComplete(AudioPlayer& player, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (player.Update()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(AudioDataTest, PlayerPlaysToTheEndOrUntilStopped)
+{
+    ErrorRecorder errors;
+    const auto shortSound = LoadBytes("short.wav", SineWavSeconds(0.05));
+    AudioPlayer idle(1);
+    EXPECT_TRUE(idle.IsComplete());
+
+    AudioPlayer player(2);
+    player.Play(shortSound, false);
+    EXPECT_TRUE(player.HasData());
+    EXPECT_TRUE(WaitUntilComplete(player, std::chrono::seconds(3)));
+    EXPECT_FALSE(player.HasData());
+
+    const auto longSound = LoadBytes("long.wav", SineWavSeconds(1.0));
+    AudioPlayer looping(3);
+    looping.Play(longSound, true);
+    EXPECT_FALSE(looping.Update());
+    looping.Stop();
+    EXPECT_TRUE(looping.IsComplete());
+    looping.Play(true); // data already released: nothing to restart
+    EXPECT_TRUE(looping.IsComplete());
+    EXPECT_TRUE(errors.Empty());
+}
+
+TEST_F(AudioDataTest, StreamedSoundEndsAndCompletes)
+{
+    ErrorRecorder errors;
+    const auto stream = std::make_shared<AudioData>(SourcePath(sStereoOgg), true);
+    AudioPlayer player(1);
+    player.Play(stream, false);
+    EXPECT_FALSE(player.IsComplete());
+    // 30000 frames at 44100 Hz: about 0.7 s of sound.
+    EXPECT_TRUE(WaitUntilComplete(player, std::chrono::seconds(4)));
+    EXPECT_TRUE(errors.Empty());
+}
+
+TEST_F(AudioDataTest, VolumeAndPitchOutOfRangeAreReported)
+{
+    ErrorRecorder errors;
+    AudioPlayer player(1);
+    player.SetVolume(1.2f);
+    EXPECT_TRUE(errors.Contains("gwExternalError: Expected volume to remain within range: (0.0f <= volume <= 1.0f)."));
+    EXPECT_FLOAT_EQ(player.GetVolume(), 1.2f);
+    errors.Clear();
+    player.SetPitch(-1.0f);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{"gwExternalError: Expected pitch to remain a positive value."});
+}
+
+} // namespace
