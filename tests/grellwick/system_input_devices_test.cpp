@@ -191,6 +191,27 @@ TEST_F(InputDevicesTest, AtMostEightDevicesAndFourPads)
     EXPECT_EQ(InputDeviceManager::GetButtonCount(8), 0);
 }
 
+TEST_F(InputDevicesTest, UnpluggedPadKeepsItsStateWhileAJoystickReadsReleased)
+{
+    SDL_Joystick* pad = AttachPad();
+    SDL_Joystick* joystick = AttachJoystick(1, 1);
+    ASSERT_EQ(InputDeviceManager::CreateDevices(), 2);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(joystick, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(joystick, 0, 32767);
+    InputDeviceManager::UpdateDevices();
+    ASSERT_TRUE(InputDeviceManager::IsButtonDown(0, 10));
+    ASSERT_TRUE(InputDeviceManager::IsButtonDown(1, 0));
+
+    for (int index = SDL_NumJoysticks() - 1; index >= 0; --index) {
+        SDL_JoystickDetachVirtual(index);
+    }
+    InputDeviceManager::UpdateDevices();
+    EXPECT_TRUE(InputDeviceManager::IsButtonDown(0, 10));
+    EXPECT_FALSE(InputDeviceManager::IsButtonDown(1, 0));
+    EXPECT_EQ(InputDeviceManager::GetAxisValue(1, 0, 0), 0.0f);
+}
+
 TEST_F(InputDevicesTest, RecreationKeepsTheSameNumbering)
 {
     AttachPad();

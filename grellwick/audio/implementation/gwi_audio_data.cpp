@@ -1,16 +1,13 @@
 #include "grellwick/audio/implementation/gwi_audio_data.h"
 
 #include "grellwick/audio/implementation/gwi_openal.h"
+#include "grellwick/audio/implementation/gwi_vorbis_decoder.h"
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
 
 #include <AL/al.h>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -30,6 +27,10 @@ constexpr size_t sReadBlockBytes = 64 * 1024;
 // Above any real sound's rate; a stream's buffer holds half a second of it.
 constexpr uint32 sMaximumSampleRate = 384000;
 // OpenAL takes buffer sizes as a signed 32-bit count of bytes.
+// A whole decoded Ogg file is at most 256 MiB (25 minutes of 44.1 kHz
+// stereo): Vorbis packets can expand a few bytes into thousands of frames.
+constexpr size_t sMaximumDecodedBytes = size_t(256) << 20;
+constexpr uint32 sDecodeBlockFrames = 4096;
 constexpr uint32 sMaximumBufferBytes = std::numeric_limits<int32>::max();
 
 // A read-only stream over bytes in memory. It cannot seek, so a WAV image in
@@ -246,38 +247,41 @@ bool AudioData::ReadWavSamples(std::istream& input, uint32 declaredSize)
 
 bool AudioData::LoadOgg(bool streaming)
 {
-    if (streaming) {
-        Core::LogInternal(3, "gwAudio: Initializing streaming audio from OGG.\n");
-        int error = 0;
-        stb_vorbis* decoder = stb_vorbis_open_filename(mFilePath.c_str(), &error, nullptr);
-        if (decoder == nullptr) {
-            return false;
-        }
-        const stb_vorbis_info info = stb_vorbis_get_info(decoder);
-        mSampleRate = info.sample_rate;
-        mChannels = info.channels;
-        stb_vorbis_close(decoder);
+    Core::LogInternal(3, streaming ? "gwAudio: Initializing streaming audio from OGG.\n" : "gwAudio: Initializing buffered audio from OGG.\n");
+    VorbisDecoder decoder(mFilePath);
+    if (!decoder.IsOpen()) {
+        return false;
     }
-    else {
-        Core::LogInternal(3, "gwAudio: Initializing buffered audio from OGG.\n");
-        int channels = 0;
-        int sampleRate = 0;
-        short* output = nullptr;
-        const int frames = stb_vorbis_decode_filename(mFilePath.c_str(), &channels, &sampleRate, &output);
-        const uint64 bytes = frames > 0 && channels > 0 ? uint64(frames) * uint64(channels) * 2u : 0u;
-        if (output == nullptr || bytes == 0 || bytes > sMaximumBufferBytes) {
-            std::free(output);
-            return false;
-        }
-        const uint8* first = reinterpret_cast<const uint8*>(output);
-        mSamples.assign(first, first + bytes);
-        std::free(output);
-        mChannels = channels;
-        mSampleRate = static_cast<uint32>(sampleRate);
-        mDataSize = static_cast<uint32>(bytes);
-    }
+    mChannels = decoder.GetChannels();
+    mSampleRate = decoder.GetSampleRate();
     mBitsPerSample = 16;
-    return HasPlayableFormat("OGG");
+    if (!HasPlayableFormat("OGG")) {
+        return false;
+    }
+    return streaming || DecodeWholeOgg(decoder);
+}
+
+bool AudioData::DecodeWholeOgg(VorbisDecoder& decoder)
+{
+    const size_t frameBytes = size_t(mChannels) * 2u;
+    std::vector<int16> block(sDecodeBlockFrames * size_t(mChannels));
+    mSamples.clear();
+    for (;;) {
+        const uint32 frames = decoder.ReadFrames(block.data(), mChannels, sDecodeBlockFrames);
+        if (frames == 0) {
+            break;
+        }
+        if (mSamples.size() + frames * frameBytes > sMaximumDecodedBytes) {
+            TriggerError(__FILE__, __LINE__, "gwExternalError: Audio file \"%s\" is too long to be loaded whole; stream it instead.",
+                         mFilePath.c_str());
+            mSamples.clear();
+            return false;
+        }
+        const uint8* first = reinterpret_cast<const uint8*>(block.data());
+        mSamples.insert(mSamples.end(), first, first + frames * frameBytes);
+    }
+    mDataSize = static_cast<uint32>(mSamples.size());
+    return !mSamples.empty();
 }
 
 bool AudioData::HasPlayableFormat(const char* kind) const

@@ -11,6 +11,8 @@
 
 namespace Grellwick::gwImplementation {
 
+class VorbisDecoder;
+
 class AudioData : public Core::Noncopyable {
 public:
     // Loads a file. Streaming always means Ogg Vorbis.
@@ -42,6 +44,7 @@ private:
     bool LoadWav(std::istream& input);
     bool ReadWavFormat(std::istream& input, uint16& formatCode);
     bool ReadWavSamples(std::istream& input, uint32 declaredSize);
+    bool DecodeWholeOgg(VorbisDecoder& decoder);
     bool HasPlayableFormat(const char* kind) const;
     // Moves the samples into a new buffer when a sound device is open.
     void UploadSamples(bool checkBufferName);

@@ -1,13 +1,11 @@
 #include "grellwick/audio/implementation/gwi_audio_player.h"
 
 #include "grellwick/audio/implementation/gwi_openal.h"
+#include "grellwick/audio/implementation/gwi_vorbis_decoder.h"
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
 
 #include <AL/al.h>
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
 
 #include <algorithm>
 
@@ -22,26 +20,25 @@ constexpr int sStreamFillAttempts = 4;
 
 } // namespace
 
-AudioStream::AudioStream(const AudioData& data) : mChannels(data.GetChannels())
+AudioStream::AudioStream(const AudioData& data)
+    : mDecoder(std::make_unique<VorbisDecoder>(data.GetFilePath())), mChannels(data.GetChannels())
 {
-    int error = 0;
-    mDecoder = stb_vorbis_open_filename(data.GetFilePath().c_str(), &error, nullptr);
-    if (mDecoder == nullptr) {
+    if (!mDecoder->IsOpen()) {
         TriggerError(__FILE__, __LINE__, "gwError: Was unable to open audio file for streaming \"%s\" (decoder error %d).",
-                     data.GetFilePath().c_str(), error);
+                     data.GetFilePath().c_str(), mDecoder->GetError());
         return;
     }
     mFramesPerBuffer = data.GetSampleRate() / 2;
     mBufferBytes = FramesToBytes(mFramesPerBuffer);
     mSamples.assign(size_t(mFramesPerBuffer) * size_t(mChannels), 0);
-    stb_vorbis_seek_start(mDecoder);
+    mDecoder->Seek(0);
 }
 
-AudioStream::~AudioStream()
+AudioStream::~AudioStream() = default;
+
+bool AudioStream::IsOpen() const
 {
-    if (mDecoder != nullptr) {
-        stb_vorbis_close(mDecoder);
-    }
+    return mDecoder->IsOpen();
 }
 
 void AudioStream::ClearBytes()
@@ -56,7 +53,7 @@ uint32 AudioStream::GetFramePosition() const
 
 uint32 AudioStream::Fill(bool looping, uint32 loopStart, uint32 loopEnd)
 {
-    if (mDecoder == nullptr || mFramesPerBuffer == 0) {
+    if (!IsOpen() || mFramesPerBuffer == 0) {
         return 0;
     }
     const uint32 frames = ReadFrames(mFramesPerBuffer, looping, loopStart, loopEnd);
@@ -98,8 +95,7 @@ uint32 AudioStream::ReadFrames(uint32 frames, bool looping, uint32 loopStart, ui
         wanted = loopEnd - mPosition;
         atLoopEnd = true;
     }
-    const int read = stb_vorbis_get_samples_short_interleaved(mDecoder, mChannels, mSamples.data(), int(wanted) * mChannels);
-    const uint32 readFrames = read > 0 ? uint32(read) : 0u;
+    const uint32 readFrames = mDecoder->ReadFrames(mSamples.data(), mChannels, wanted);
     mPosition += readFrames;
     if (readFrames > 0 && looping && (readFrames < frames || atLoopEnd)) {
         SeekToRestart(loopStart, loopEnd);
@@ -112,7 +108,7 @@ void AudioStream::SeekToRestart(uint32 loopStart, uint32 loopEnd)
     // The seek is exact to the frame. A loop start past the end of the file
     // fails; the reads after it find nothing and the refill gives up.
     mPosition = loopStart != loopEnd ? loopStart : 0u;
-    stb_vorbis_seek(mDecoder, mPosition);
+    mDecoder->Seek(mPosition);
 }
 
 AudioPlayer::AudioPlayer(uint32 channel) : mChannel(channel)

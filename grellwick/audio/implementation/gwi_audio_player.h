@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-struct stb_vorbis;
-
 namespace Grellwick::gwImplementation {
+
+class VorbisDecoder;
 
 // The decoding side of one streaming player: its own decoder on the file and
 // the byte buffer of one half-second refill.
@@ -24,7 +24,7 @@ public:
     explicit AudioStream(const AudioData& data);
     ~AudioStream();
 
-    bool IsOpen() const { return mDecoder != nullptr; }
+    bool IsOpen() const;
     // Decodes the next refill into the byte buffer and answers its size in
     // bytes. A looping stream goes back to the loop start (frame 0 without loop
     // points) when it reaches the loop end or the end of the file, and the
@@ -47,7 +47,7 @@ private:
     void SeekToRestart(uint32 loopStart, uint32 loopEnd);
     uint32 FramesToBytes(uint32 frames) const { return frames * uint32(mChannels) * 2u; }
 
-    stb_vorbis* mDecoder = nullptr;
+    std::unique_ptr<VorbisDecoder> mDecoder;
     std::vector<int16> mSamples;
     int32 mChannels = 0;
     uint32 mFramesPerBuffer = 0;

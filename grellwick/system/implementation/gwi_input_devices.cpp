@@ -141,7 +141,7 @@ bool StartControllerSubsystem()
         }
         state.subsystemStarted = true;
     }
-    // Joystick state is refreshed by our own update each frame.
+    // The first reading of each device happens during creation.
     SDL_JoystickUpdate();
     return true;
 }
@@ -150,7 +150,9 @@ void AddPads(std::vector<System::InputDevice>& devices)
 {
     ControllerState& state = TheControllerState();
     int pads = 0;
-    for (int index = 0; index < SDL_NumJoysticks() && pads < sMaximumPads && state.slotsUsed < System::InputDeviceManager::sMaximumDevices; ++index) {
+    const int joysticks = SDL_NumJoysticks();
+    for (int index = 0; index < joysticks && pads < sMaximumPads && state.slotsUsed < System::InputDeviceManager::sMaximumDevices;
+         ++index) {
         if (SDL_IsGameController(index) != SDL_TRUE) {
             continue;
         }

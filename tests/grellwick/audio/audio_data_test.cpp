@@ -198,6 +198,31 @@ TEST_F(AudioDataTest, OggVorbisDecodedWholeOrStreamed)
     EXPECT_TRUE(errors.Contains("gwError: Was unable to initialize audio file for streaming, is the file ogg format \"tone.wav\"."));
 }
 
+TEST_F(AudioDataTest, DamagedOggFilesAreRefusedOrCut)
+{
+    const std::string whole = VellmaraTest::ReadWholeFile(SourcePath(sMonoOgg));
+    std::mt19937 random(99);
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes = whole.substr(0, random() % whole.size());
+        if (round % 2 == 1 && !bytes.empty()) {
+            for (int change = 0; change < 4; ++change) {
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+            }
+        }
+        WriteWholeFile("damaged.ogg", bytes);
+        ErrorRecorder errors;
+        const AudioData buffered("damaged.ogg", false);
+        EXPECT_LE(buffered.GetDataSize(), 60000u * 2u);
+        const AudioData streamed("damaged.ogg", true);
+        if (streamed.IsLoaded()) {
+            AudioStream stream(streamed);
+            for (int refill = 0; refill < 8; ++refill) {
+                EXPECT_LE(stream.Fill(true, 1000, 50000), stream.GetBufferBytes());
+            }
+        }
+    }
+}
+
 TEST_F(AudioDataTest, StreamBuffersHoldHalfASecond)
 {
     const AudioData mono(SourcePath(sMonoOgg), true);

@@ -53,9 +53,9 @@ protected:
         ASSERT_TRUE(theAudioManager.LoadEventTable(name, name + ".json"));
     }
 
-    // The gain of the one source that exists; the manager keeps its sources
-    // to itself, so the test looks through the names OpenAL hands out.
-    static float OnlySourceGain()
+    // The manager keeps its sources to itself, so the test looks through the
+    // names OpenAL hands out.
+    static std::vector<ALuint> LiveSources()
     {
         std::vector<ALuint> sources;
         for (ALuint name = 1; name < 1024; ++name) {
@@ -63,6 +63,22 @@ protected:
                 sources.push_back(name);
             }
         }
+        return sources;
+    }
+
+    // A tick drops finished and stopped sounds with their sources.
+    static void WaitForNoSources()
+    {
+        for (int wait = 0; wait < 150 && !LiveSources().empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(LiveSources().empty());
+    }
+
+    // The gain of the one source that exists.
+    static float OnlySourceGain()
+    {
+        const std::vector<ALuint> sources = LiveSources();
         EXPECT_EQ(sources.size(), 1u);
         float gain = -1.0f;
         if (!sources.empty()) {
@@ -129,8 +145,7 @@ TEST_F(AudioManagerTest, RandomChoiceUsesEverySourceWithItsOwnVolume)
         dataSeen.insert(handle.GetAudioData().GetValue());
         gainsSeen.insert(OnlySourceGain());
         handle.Stop();
-        // Wait for the tick to drop the stopped sound and its source.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        WaitForNoSources();
     }
     EXPECT_EQ(dataSeen.size(), 2u);
     EXPECT_EQ(gainsSeen, (std::set<float>{0.5f, 1.0f}));
@@ -144,7 +159,7 @@ TEST_F(AudioManagerTest, VolumeRangesAndGlobalVolumes)
     EXPECT_GE(gain, 0.5f);
     EXPECT_LT(gain, 0.6f);
     ranged.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    WaitForNoSources();
 
     // A range of 0.01 or less plays at "volume".
     AudioHandle narrow = theAudioManager.PlayEvent("audio_events", "narrow");
@@ -170,8 +185,7 @@ TEST_F(AudioManagerTest, HandleOfAnEndedSoundStartsItAgain)
     AudioHandle beep = theAudioManager.PlayEvent("audio_events", "beep");
     const uint32 firstChannel = beep.GetChannel();
     ASSERT_TRUE(WaitUntilComplete(beep));
-    // Let a tick drop the finished sound.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    WaitForNoSources();
     beep.Play(false);
     EXPECT_GT(beep.GetChannel(), firstChannel);
     EXPECT_FALSE(beep.IsComplete());
