@@ -6,6 +6,7 @@
 #include "grellwick/game/gw_game_application.h"
 #include "grellwick/game/gw_game_scene.h"
 #include "grellwick/graphics/gw_render_target.h"
+#include "grellwick/graphics/gw_text.h"
 #include "grellwick/graphics/gw_texture_manager.h"
 #include "grellwick/system/gw_input_device_manager.h"
 
@@ -130,6 +131,7 @@ void GameApplicationHandler::CreateGraphicsContext()
 {
     Graphics::theTextureManager.CreateGraphicsContext();
     Graphics::RenderTarget::CreateAllGraphicsContexts();
+    Graphics::Text::RecreateAllTexts();
     if (mSecondaryHandler != nullptr) {
         mSecondaryHandler->CreateGraphicsContext();
     }
@@ -140,6 +142,7 @@ void GameApplicationHandler::DestroyGraphicsContext()
     if (mSecondaryHandler != nullptr) {
         mSecondaryHandler->DestroyGraphicsContext();
     }
+    Graphics::Text::ReleaseAllTexts();
     Graphics::RenderTarget::DestroyAllGraphicsContexts();
     Graphics::theTextureManager.DestroyGraphicsContext();
 }
