@@ -4,6 +4,8 @@
 #include "grellwick/game/gw_game_scene.h"
 #include "grellwick/game/implementation/gwi_default_scene.h"
 #include "grellwick/game/implementation/gwi_game_application_handler.h"
+#include "grellwick/graphics/gw_renderer.h"
+#include "grellwick/graphics/gw_screen.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -265,4 +267,28 @@ TEST_F(GameFrameTest, SplashRunsWhileNoSceneIsCurrentAndForgetsAGoneScene)
     }
     RunFrame(0.0);
     EXPECT_EQ(GameScene::GetCurrentScene(), nullptr);
+}
+
+TEST_F(GameFrameTest, SceneTurnsAboutTheScreenCentreAgainstItsCamera)
+{
+    // Where the child's own (0, 0) ends up when the scene is drawn.
+    class CornerProbe : public Graphics::Graphic {
+    public:
+        void OnRender() override { corner = Math::TransformPoint(gwImplementation::Renderer::GetObjectMatrix(), Math::Vector3{}); }
+        Math::Vector3 corner;
+    };
+    gwImplementation::SetScreenSize(200, 100);
+    ProbeScene scene(mJournal, "scene");
+    CornerProbe probe;
+    probe.SetPosition(150.0f, 50.0f);
+    scene.AddGraphic(&probe);
+    Open(scene);
+    scene.GetCamera().SetRotation(90.0f);
+    gwImplementation::Renderer::SetObjectMatrix(Math::Matrix4::Identity());
+    scene.Render();
+    // 50 pixels right of the centre turn to 50 below it (y points down).
+    EXPECT_NEAR(probe.corner.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(probe.corner.y, 100.0f, 1e-3f);
+    scene.RemoveGraphic(&probe);
+    gwImplementation::SetScreenSize(1280, 720);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 using namespace Grellwick;
 using Application::WindowMode;
@@ -122,26 +123,39 @@ TEST_F(GameApplicationTest, SplashThenFirstSceneUntilTheCloseBoxEndsTheGame)
     EXPECT_FALSE(Audio::theAudioManager.IsAudioAvailable());
 }
 
-TEST(GameApplicationDeathTest, AnErrorReportEndsTheProcess)
+TEST(GameApplicationDeathTest, AnErrorReportEndsTheProcessAfterTheMessageBox)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     UseNullAudioAndSoftwareGl();
     // The dying copy runs in a working folder of its own; it inherits the
-    // path from this one.
-    setenv("VELLMARA_FATAL_LOG", (std::filesystem::current_path() / "fatal_log.txt").c_str(), 0);
-    const std::string logPath = std::getenv("VELLMARA_FATAL_LOG");
-    EXPECT_EXIT(
-        {
-            Core::Logger::Instance().OpenLogFile(logPath);
-            GameApplication application(kSmallWindow, false, nullptr);
-            Core::Error::TriggerError("fatal.cpp", 42, "gwError: Fatal on purpose.");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "");
-    // The box's text, logged in place of the box on a display no one watches.
-    EXPECT_NE(VellmaraTest::ReadWholeFile(logPath)
-                  .find("Message box \"Error Condition Triggered\": gwError: Fatal on purpose.\n\nfatal.cpp  LINE: 42"),
-              std::string::npos);
+    // folder of this one.
+    setenv("VELLMARA_FATAL_FOLDER", std::filesystem::current_path().c_str(), 0);
+    const std::filesystem::path folder = std::getenv("VELLMARA_FATAL_FOLDER");
+    struct Case {
+        const char* logName;
+        std::function<void()> fail;
+        const char* boxText;
+    };
+    const Case cases[] = {
+        {"report.txt", [] { Core::Error::TriggerError("fatal.cpp", 42, "gwError: Fatal on purpose."); },
+         "Message box \"Error Condition Triggered\": gwError: Fatal on purpose.\n\nfatal.cpp  LINE: 42"},
+        {"second.txt", [] { GameApplication second(kSmallWindow, false, nullptr); },
+         "Message box \"Error Condition Triggered\": gwInternalError: GameApplication has already been set."},
+    };
+    for (const Case& item : cases) {
+        const std::string logPath = (folder / item.logName).string();
+        EXPECT_EXIT(
+            {
+                Core::Logger::Instance().OpenLogFile(logPath);
+                GameApplication application(kSmallWindow, false, nullptr);
+                item.fail();
+                std::exit(0);
+            },
+            testing::ExitedWithCode(1), "")
+            << item.logName;
+        // The box's text, logged in place of the box where no one watches.
+        EXPECT_NE(VellmaraTest::ReadWholeFile(logPath).find(item.boxText), std::string::npos) << item.logName;
+    }
 }
 
 class GameDrawingTest : public Gl2dTest {};
