@@ -1,6 +1,7 @@
 #include "grellwick/game/gw_entity.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/game/gw_entity_manager.h"
 #include "grellwick/graphics/gw_polygon_shape.h"
 
 #include <memory>
@@ -33,6 +34,9 @@ Entity::Entity(const std::string& entityType) : mEntityTypes{entityType} {}
 
 Entity::~Entity()
 {
+    if (mManager != nullptr && !mBeingRemoved) {
+        mManager->ForgetEntity(this);
+    }
     // Everything goes, so nothing below the top is resumed on the way.
     while (!mBehaviors.empty()) {
         EntityBehaviorInterface* behavior = mBehaviors.back();

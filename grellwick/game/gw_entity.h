@@ -20,7 +20,8 @@ class EntityManager;
 class Entity : public Graphics::GraphicList {
 public:
     explicit Entity(const std::string& entityType);
-    // Pops and deletes every behaviour.
+    // Pops and deletes every behaviour. An entity still held leaves its
+    // manager without OnRemove.
     ~Entity() override;
 
     // The top behaviour first, then the children.

@@ -108,11 +108,16 @@ void EntityManager::RunCollisionPass()
     }
 }
 
-void EntityManager::RemoveEntityNow(Entity* entity)
+void EntityManager::ForgetEntity(Entity* entity)
+{
+    TakeOutOfLists(entity);
+    std::erase(mManagedEntities, entity);
+}
+
+void EntityManager::TakeOutOfLists(Entity* entity)
 {
     // It may also wait in the pending set when an OnRemove removes it early.
     mPendingRemovals.erase(entity);
-    entity->mBeingRemoved = true;
     RemoveGraphic(entity);
     mEntities.remove(entity);
     for (const std::string& entityType : entity->mEntityTypes) {
@@ -121,6 +126,12 @@ void EntityManager::RemoveEntityNow(Entity* entity)
             found->second.remove(entity);
         }
     }
+}
+
+void EntityManager::RemoveEntityNow(Entity* entity)
+{
+    entity->mBeingRemoved = true;
+    TakeOutOfLists(entity);
     entity->OnRemove();
     entity->mManager = nullptr;
     entity->mBeingRemoved = false;

@@ -42,7 +42,13 @@ public:
     const std::list<Entity*>& GetEntitiesOfType(const std::string& entityType) const;
 
 private:
+    friend class Entity;
+
     void AddEntity(Entity* entity, bool managed);
+    // The entity is being destroyed while held (a scene's member entities go
+    // before the scene's manager part): it only leaves every list.
+    void ForgetEntity(Entity* entity);
+    void TakeOutOfLists(Entity* entity);
     void RemoveEntityNow(Entity* entity);
     void RemovePendingEntities();
     void RunCollisionPass();

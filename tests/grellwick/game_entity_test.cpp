@@ -358,6 +358,30 @@ TEST(EntityManagerTest, DestroyingTheManagerDeletesOnlyWhatItOwns)
     EXPECT_EQ(kept.GetEntityManager(), nullptr);
 }
 
+TEST(EntityManagerTest, EntitiesDestroyedBeforeTheirManagerLeaveIt)
+{
+    // A scene's member entities are destroyed before its manager part.
+    class SceneWithMembers : public TestManager {
+    public:
+        explicit SceneWithMembers(Journal& journal) : member(journal, "member")
+        {
+            AddEntity(member);
+            AddEntity(new JournalEntity(journal, "owned"));
+        }
+        JournalEntity member;
+    };
+    Journal journal;
+    {
+        SceneWithMembers scene(journal);
+        auto* gone = new JournalEntity(journal, "gone");
+        scene.AddEntity(gone);
+        delete gone;
+        EXPECT_EQ(scene.GetEntities().size(), 2u);
+        EXPECT_EQ(scene.GetGraphics().size(), 2u);
+    }
+    EXPECT_EQ(journal, (Journal{"gone deleted", "member deleted", "owned removed", "owned deleted"}));
+}
+
 TEST(EntityManagerTest, CollisionPassTestsEachCollidablePairOnce)
 {
     Journal journal;
