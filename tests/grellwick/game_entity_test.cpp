@@ -397,7 +397,8 @@ TEST(EntityManagerTest, CollisionPassTestsEachCollidablePairOnce)
         manager.AddEntity(entity);
     }
     manager.OnSimulate();
-    EXPECT_EQ(journal, (Journal{"a simulate", "b simulate", "ghost simulate", "far simulate", "a collides with b", "b collides with a"}));
+    EXPECT_EQ(journal, (Journal{"a simulate", "b simulate", "ghost simulate", "far simulate", "a collides with b",
+                                "b collides with a"}));
 
     // Each volume is centred at its entity's position plus its offset.
     EXPECT_FALSE(b->IsCollidingWith(*far));

@@ -202,7 +202,8 @@ TEST_F(GameFrameTest, ScenesChangingToEachOtherStopAtTenChangesPerFrame)
     GameScene::ChangeToScene(ping);
     RunFrame(0.0);
     EXPECT_EQ(errors.Count(), 1u);
-    EXPECT_EQ(std::count(mJournal.begin(), mJournal.end(), "ping open") + std::count(mJournal.begin(), mJournal.end(), "pong open"), 10);
+    const auto openings = [this](const char* line) { return std::count(mJournal.begin(), mJournal.end(), line); };
+    EXPECT_EQ(openings("ping open") + openings("pong open"), 10);
     // The tenth opened scene runs the frame; the eleventh waits for the next one.
     EXPECT_EQ(GameScene::GetCurrentScene(), &pong);
     RunFrame(0.0);

@@ -20,7 +20,9 @@ Graphics::TextureHandle SplashLogoTexture()
 {
     static std::once_flag made;
     static Graphics::TextureHandle texture;
-    std::call_once(made, [] { texture = Graphics::theTextureManager.CreateTextureFromFileData(SplashLogoPng(), SplashLogoPngSize(), false); });
+    std::call_once(made, [] {
+        texture = Graphics::theTextureManager.CreateTextureFromFileData(SplashLogoPng(), SplashLogoPngSize(), false);
+    });
     return texture;
 }
 

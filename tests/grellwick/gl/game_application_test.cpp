@@ -178,7 +178,8 @@ TEST_F(GameDrawingTest, CollisionShapesAreRedWhenCollidableAndGreenOtherwise)
     public:
         explicit ShapedEntity(bool collidable) : Entity("shaped")
         {
-            mBoundingVolumes = {Game::BoundingVolume::Circle(20.0f, {60.0f, 60.0f}), Game::BoundingVolume::Box(40.0f, 20.0f, {180.0f, 60.0f})};
+            mBoundingVolumes = {Game::BoundingVolume::Circle(20.0f, {60.0f, 60.0f}),
+                                Game::BoundingVolume::Box(40.0f, 20.0f, {180.0f, 60.0f})};
             mCollidable = collidable;
         }
     };
