@@ -112,7 +112,9 @@ SDL_GLContext CreateOpenGLContext(SDL_Window* window, const Application::WindowP
     Renderer::SetEmbeddedProfile(sContextKind == ContextKind::Embedded);
     Renderer::SetLegacyOpenGL(sContextKind == ContextKind::Legacy);
     if (!LoadEntryPoints("gwInternalError: Could not initialize glew. Error code: %s")) {
-        return context;
+        // Without its entry points the context cannot be drawn with at all.
+        SDL_GL_DeleteContext(context);
+        return nullptr;
     }
 
     SetSwapInterval(properties.verticalSync);

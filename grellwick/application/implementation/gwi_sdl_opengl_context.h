@@ -11,7 +11,8 @@ namespace Grellwick::gwImplementation {
 
 enum class ContextKind { Core, Compatibility, Embedded, Legacy };
 
-// Null after a report when not even a legacy context could be made.
+// Null after a report when not even a legacy context could be made, or when
+// its OpenGL entry points could not be loaded.
 SDL_GLContext CreateOpenGLContext(SDL_Window* window, const Application::WindowProperties& properties);
 void DestroyOpenGLContext(SDL_GLContext context);
 

@@ -31,8 +31,6 @@ struct WindowState {
     bool windowActive = false;
     WindowProperties openedProperties;
     WindowProperties applicationProperties;
-    int desktopWidth = 0;
-    int desktopHeight = 0;
     bool cursorShown = true;
 };
 
@@ -88,7 +86,8 @@ bool ApplyFullScreen(const WindowProperties& properties)
         }
     }
     else if (isFullScreen) {
-        // Leaving exclusive full screen gives the desktop its resolution back.
+        // Leaving exclusive full screen gives the desktop back the resolution
+        // it had before.
         result = SDL_SetWindowFullscreen(window, 0);
     }
     if (result != 0) {
@@ -102,11 +101,7 @@ bool ApplyFullScreen(const WindowProperties& properties)
 void ApplyDisplayMode(const WindowProperties& properties)
 {
     WindowState& state = State();
-    const DisplayResolution current = ReadPrimaryResolution();
-    if (state.desktopWidth == 0 && state.desktopHeight == 0) {
-        state.desktopWidth = current.width;
-        state.desktopHeight = current.height;
-    }
+    ReadPrimaryResolution();
     if (!ApplyFullScreen(properties)) {
         return;
     }
@@ -335,6 +330,9 @@ void Open(ApplicationHandlerInterface* handler)
     if (state.running) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Expected application not to be running at this moment.");
     }
+    // Closing the window is a close request of its own, which the handler
+    // may refuse; SDL is not to turn it into a second, quit request.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Could not start the video system: %s", SDL_GetError());
         return;

@@ -28,6 +28,8 @@ public:
     std::function<void()> onCreateGraphics;
     std::function<void()> onDestroyGraphics;
     std::function<void()> onUpdate;
+    // Applied to the size the window reports before the base stores it.
+    std::function<void(uint16&, uint16&)> onResize;
 
     void OnWindowOpen() override { calls.push_back("Open"); }
     void OnWindowClose() override { calls.push_back("Close"); }
@@ -37,6 +39,13 @@ public:
         return allowClose;
     }
     bool IsWindowResizable() override { return resizable; }
+    void OnWindowResize(uint16& width, uint16& height) override
+    {
+        if (onResize) {
+            onResize(width, height);
+        }
+        ApplicationHandlerInterface::OnWindowResize(width, height);
+    }
     void OnWindowActivated() override { calls.push_back("Activated"); }
     void OnWindowDeactivated() override { calls.push_back("Deactivated"); }
     void OnRealtimeUpdate() override

@@ -272,6 +272,41 @@ TEST_F(GlGraphicsTest, FileTexturesAreSharedByNameAndFreedWithTheLastReference)
     EXPECT_EQ(theTextureManager.GetTextureWidth(InvalidTexture()), 0);
 }
 
+TEST_F(GlGraphicsTest, FiltersAndWrapsApplyToTheirTextureAndLeaveUnitZeroAlone)
+{
+    OpenWindow();
+    WritePng("in_memory.png", 3, 5, 0xFFFFFFFF);
+    const std::string file = VellmaraTest::ReadWholeFile("in_memory.png");
+    const TextureHandle texture = theTextureManager.CreateTextureFromFileData(file.data(), file.size(), true);
+    ASSERT_TRUE(texture.IsValid());
+    EXPECT_EQ(theTextureManager.GetTextureWidth(texture), 3);
+    EXPECT_EQ(theTextureManager.GetTextureHeight(texture), 5);
+
+    theTextureManager.BindTexture(BlankTexture());
+    theTextureManager.SetTextureFilter(texture, TextureFilter::Nearest);
+    theTextureManager.SetTextureWrapMode(texture, TextureWrap::MirroredRepeat, static_cast<TextureWrap>(7));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<uint32>(bound), theTextureManager.GetOpenGLTexture(BlankTexture()));
+
+    GLint minification = 0;
+    GLint wrapS = 0;
+    GLint wrapT = 0;
+    glBindTexture(GL_TEXTURE_2D, theTextureManager.GetOpenGLTexture(texture));
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minification);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    glBindTexture(GL_TEXTURE_2D, bound);
+    EXPECT_EQ(minification, GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_EQ(wrapS, GL_MIRRORED_REPEAT);
+    EXPECT_EQ(wrapT, GL_CLAMP_TO_EDGE);
+
+    ErrorRecorder errors;
+    theTextureManager.SetTextureFilter(texture, TextureFilter::DepthCompare);
+    EXPECT_TRUE(errors.Contains("gwError: DepthCompare is more of a state than a filter."));
+    theTextureManager.DestroyTexture(texture);
+}
+
 TEST_F(GlGraphicsTest, BadImageFilesAreReportedAndSkipped)
 {
     OpenWindow();

@@ -125,6 +125,8 @@ TEST_F(GlWindowTest, PlacementFollowsTheProperties)
         {"borderless of size 0 takes the desktop", {0, 0, -1, -1, WindowMode::Borderless, false}, 0, 0, 1280, 1024},
         {"one coordinate -1 centres both axes", {256, 256, -1, 50, WindowMode::Windowed, false}, 512, 384, 256, 256},
         {"a given position is kept", {200, 100, 30, 40, WindowMode::Windowed, false}, 30, 40, 200, 100},
+        // The virtual display offers one mode only, the closest to any request.
+        {"exclusive full screen takes the display", {640, 480, -1, -1, WindowMode::FullScreen, true}, 0, 0, 1280, 1024},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -199,6 +201,45 @@ TEST_F(GlWindowTest, SettingPropertiesRebuildsTheGraphicsContext)
     SDL_GetWindowSize(gwImplementation::Window::GetSDLWindow(), &width, &height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 200);
+}
+
+TEST_F(GlWindowTest, SizeAndMoveEventsReachThePropertiesAndTheHandler)
+{
+    OpenWindow();
+    // The handler keeps the width a multiple of 100.
+    mHandler.onResize = [](uint16& width, uint16&) { width = static_cast<uint16>(width / 100 * 100); };
+    RunSteps({
+        [] {
+            SDL_Event event{};
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = WindowId();
+            event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            event.window.data1 = 320;
+            event.window.data2 = 200;
+            SDL_PushEvent(&event);
+            event.window.event = SDL_WINDOWEVENT_MOVED;
+            event.window.data1 = 70;
+            event.window.data2 = -20;
+            SDL_PushEvent(&event);
+        },
+        [this] {
+            const Application::WindowProperties properties = mApplication->GetWindowProperties();
+            EXPECT_EQ(properties.width, 320);
+            EXPECT_EQ(properties.height, 200);
+            EXPECT_EQ(properties.x, 70);
+            EXPECT_EQ(properties.y, -20);
+            // The base stored the handler's answer and the window follows it.
+            EXPECT_EQ(Graphics::ScreenWidth(), 300);
+            EXPECT_EQ(Graphics::ScreenHeight(), 200);
+            GLint viewport[4] = {};
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            EXPECT_EQ(viewport[2], 300);
+            int width = 0;
+            int height = 0;
+            SDL_GetWindowSize(gwImplementation::Window::GetSDLWindow(), &width, &height);
+            EXPECT_EQ(width, 300);
+        },
+    });
 }
 
 TEST_F(GlWindowTest, KeysChangeOnlyWhileActiveAndPressLastsOneIteration)
@@ -297,6 +338,22 @@ TEST_F(GlWindowTest, MouseButtonsWheelAndMotion)
             EXPECT_FLOAT_EQ(InputState::GetMouseWheelDelta(), -1.0f);
         },
     });
+}
+
+TEST_F(GlWindowTest, MovingTheCursorReportsItsNewPosition)
+{
+    OpenWindow();
+    SDL_SetEventFilter(nullptr, nullptr);
+    Input::SetMousePosition(40, 50);
+    int x = 0;
+    int y = 0;
+    for (int attempt = 0; attempt < 100 && (x != 40 || y != 50); ++attempt) {
+        SettleEvents();
+        SDL_SetEventFilter(nullptr, nullptr);
+        InputState::GetMousePosition(x, y);
+    }
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 50);
 }
 
 TEST_F(GlWindowTest, CloseRequestsCanBeRefusedAndOtherwiseEndTheLoop)
