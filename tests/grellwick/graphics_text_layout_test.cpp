@@ -175,9 +175,16 @@ TEST(TextLayoutTest, DamagedFontsAreRefusedOrReadWithinTheirBytes)
     const int tableCount = (original[4] << 8) | original[5];
     std::vector<uint32> hotSpots;
     for (int index = 0; index < tableCount; ++index) {
-        const uint32 offset = ReadUint32(&original[12 + 16 * index + 8]);
+        const unsigned char* entry = &original[12 + 16 * index];
+        const uint32 offset = ReadUint32(entry + 8);
         for (uint32 step = 0; step < 64; ++step) {
             hotSpots.push_back(offset + step);
+        }
+        // The tables of offsets and counts the reader follows, throughout.
+        if (std::memcmp(entry, "GPOS", 4) == 0 || std::memcmp(entry, "cmap", 4) == 0 || std::memcmp(entry, "kern", 4) == 0) {
+            for (uint32 step = 0; step < ReadUint32(entry + 12); step += 5) {
+                hotSpots.push_back(offset + step);
+            }
         }
     }
     for (uint32 position = 0; position < 12u + 16u * tableCount; ++position) {

@@ -43,10 +43,8 @@ std::map<std::string, FontPointer>& FontCache()
 
 int UnitsPerEm(const FontRecord& font) { return ttUSHORT(font.info.data + font.info.head + 18); }
 
-// Takes ownership of the bytes; null when they are no usable font. The
-// glyph positioning table is read only from the built-in font: its kerning
-// lookups are not checked, so other fonts kern from their kerning table.
-FontPointer MakeFont(std::vector<unsigned char> data, bool builtIn)
+// Takes ownership of the bytes; null when they are no usable font.
+FontPointer MakeFont(std::vector<unsigned char> data)
 {
     if (!IsFontStructureSound(data.data(), data.size())) {
         return nullptr;
@@ -59,9 +57,6 @@ FontPointer MakeFont(std::vector<unsigned char> data, bool builtIn)
     font->data = std::move(data);
     if (stbtt_InitFont(&font->info, font->data.data(), 0) == 0 || UnitsPerEm(*font) == 0) {
         return nullptr;
-    }
-    if (!builtIn) {
-        font->info.gpos = 0;
     }
     SetFontPixelHeight(*font, 25.0f);
     return font;
@@ -157,7 +152,7 @@ FontPointer LoadFontFromFile(const std::string& path)
     if (!file.read(reinterpret_cast<char*>(data.data()), size)) {
         return nullptr;
     }
-    return MakeFont(std::move(data), false);
+    return MakeFont(std::move(data));
 }
 
 FontPointer LoadFontFromMemory(const void* data, size_t size)
@@ -166,15 +161,14 @@ FontPointer LoadFontFromMemory(const void* data, size_t size)
         return nullptr;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
-    return MakeFont(std::vector<unsigned char>(bytes, bytes + size), false);
+    return MakeFont(std::vector<unsigned char>(bytes, bytes + size));
 }
 
 FontRecord* FindOrLoadFont(const std::string& name)
 {
     auto& cache = FontCache();
     if (cache.count(kBuiltInFontName) == 0) {
-        const unsigned char* data = BuiltInFontData();
-        cache.emplace(kBuiltInFontName, MakeFont(std::vector<unsigned char>(data, data + BuiltInFontSize()), true));
+        cache.emplace(kBuiltInFontName, LoadFontFromMemory(BuiltInFontData(), BuiltInFontSize()));
     }
     const auto found = cache.find(name);
     if (found != cache.end()) {

@@ -32,8 +32,9 @@ struct Span {
 };
 
 struct Tables {
-    Span cmap, head, hhea, hmtx, loca, glyf, maxp, kern;
+    Span cmap, head, hhea, hmtx, loca, glyf, maxp, kern, gpos;
     bool hasKern = false;
+    bool hasGpos = false;
 };
 
 enum class TableState { Missing, OutOfBounds, Found };
@@ -75,6 +76,11 @@ bool ReadDirectory(const Span& font, Tables& tables)
         return false;
     }
     tables.hasKern = kern == TableState::Found;
+    const TableState gpos = FindTable(font, "GPOS", tables.gpos);
+    if (gpos == TableState::OutOfBounds) {
+        return false;
+    }
+    tables.hasGpos = gpos == TableState::Found;
     for (const auto& [tag, table] : {std::pair<const char*, Span*>{"cmap", &tables.cmap}, {"head", &tables.head},
                                      {"hhea", &tables.hhea}, {"hmtx", &tables.hmtx}, {"loca", &tables.loca},
                                      {"glyf", &tables.glyf}, {"maxp", &tables.maxp}}) {
@@ -324,6 +330,124 @@ bool CheckKerning(const Tables& tables)
     return kern.U16(8) != 1 || kern.Has(18, 6ull * kern.U16(10));
 }
 
+// The pair-adjustment lookups are searched for every pair of glyphs drawn,
+// so their number is bounded as well as their bytes.
+constexpr uint32 kMaximumPairSubtables = 4096;
+
+// The largest index a coverage table can answer, or false when it runs past
+// the table. Formats the reader skips answer nothing.
+bool CheckCoverage(const Span& table, uint64 offset, int64& largestIndex)
+{
+    largestIndex = -1;
+    if (!table.Has(offset, 4)) {
+        return false;
+    }
+    const uint16 count = table.U16(offset + 2);
+    switch (table.U16(offset)) {
+    case 1:
+        largestIndex = static_cast<int64>(count) - 1;
+        return table.Has(offset + 4, 2ull * count);
+    case 2:
+        if (!table.Has(offset + 4, 6ull * count)) {
+            return false;
+        }
+        for (uint64 range = 0; range < count; ++range) {
+            const uint64 record = offset + 4 + 6 * range;
+            const int64 first = table.U16(record);
+            const int64 last = table.U16(record + 2);
+            largestIndex = std::max(largestIndex, table.U16(record + 4) + std::max<int64>(0, last - first));
+        }
+        return true;
+    default: return true;
+    }
+}
+
+bool CheckClassDefinition(const Span& table, uint64 offset)
+{
+    if (!table.Has(offset, 2)) {
+        return false;
+    }
+    switch (table.U16(offset)) {
+    case 1: return table.Has(offset, 6) && table.Has(offset + 6, 2ull * table.U16(offset + 4));
+    case 2: return table.Has(offset, 4) && table.Has(offset + 4, 6ull * table.U16(offset + 2));
+    default: return true;
+    }
+}
+
+// One pair-adjustment subtable, read as the kerning lookup reads it.
+bool CheckPairSubtable(const Span& gpos, uint64 subtable)
+{
+    int64 largestIndex = -1;
+    if (!gpos.Has(subtable, 8) || !CheckCoverage(gpos, subtable + gpos.U16(subtable + 2), largestIndex)) {
+        return false;
+    }
+    if (largestIndex < 0 || gpos.U16(subtable + 4) != 4 || gpos.U16(subtable + 6) != 0) {
+        return true;
+    }
+    if (gpos.U16(subtable) == 1) {
+        // The pair-set offset is read before its index is checked.
+        if (!gpos.Has(subtable + 10, 2ull * (largestIndex + 1))) {
+            return false;
+        }
+        const int64 pairSets = std::min<int64>(gpos.U16(subtable + 8), largestIndex + 1);
+        for (int64 index = 0; index < pairSets; ++index) {
+            const uint64 pairs = subtable + gpos.U16(subtable + 10 + 2 * index);
+            if (!gpos.Has(pairs, 2) || !gpos.Has(pairs + 2, 4ull * gpos.U16(pairs))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (gpos.U16(subtable) == 2) {
+        return gpos.Has(subtable, 16) && CheckClassDefinition(gpos, subtable + gpos.U16(subtable + 8)) &&
+               CheckClassDefinition(gpos, subtable + gpos.U16(subtable + 10)) &&
+               gpos.Has(subtable + 16, 2ull * gpos.U16(subtable + 12) * gpos.U16(subtable + 14));
+    }
+    return true;
+}
+
+bool CheckPositioning(const Tables& tables)
+{
+    if (!tables.hasGpos) {
+        return true;
+    }
+    const Span& gpos = tables.gpos;
+    if (!gpos.Has(0, 4)) {
+        return false;
+    }
+    if (gpos.U16(0) != 1 || gpos.U16(2) != 0) {
+        return true;
+    }
+    if (!gpos.Has(0, 10)) {
+        return false;
+    }
+    const uint64 lookupList = gpos.U16(8);
+    if (!gpos.Has(lookupList, 2) || !gpos.Has(lookupList + 2, 2ull * gpos.U16(lookupList))) {
+        return false;
+    }
+    uint32 pairSubtables = 0;
+    for (uint64 lookup = 0; lookup < gpos.U16(lookupList); ++lookup) {
+        const uint64 table = lookupList + gpos.U16(lookupList + 2 + 2 * lookup);
+        if (!gpos.Has(table, 6)) {
+            return false;
+        }
+        if (gpos.U16(table) != 2) {
+            continue;
+        }
+        const uint16 subtableCount = gpos.U16(table + 4);
+        pairSubtables += subtableCount;
+        if (pairSubtables > kMaximumPairSubtables || !gpos.Has(table + 6, 2ull * subtableCount)) {
+            return false;
+        }
+        for (uint64 subtable = 0; subtable < subtableCount; ++subtable) {
+            if (!CheckPairSubtable(gpos, table + gpos.U16(table + 6 + 2 * subtable))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsFontStructureSound(const unsigned char* data, size_t size)
@@ -355,7 +479,8 @@ bool IsFontStructureSound(const unsigned char* data, size_t size)
     if (!ReadGlyphRanges(tables, glyphCount, ranges)) {
         return false;
     }
-    return CheckCharacterMap(tables.cmap) && CheckKerning(tables) && GlyphChecker(tables, ranges).CheckAll();
+    return CheckCharacterMap(tables.cmap) && CheckKerning(tables) && CheckPositioning(tables) &&
+           GlyphChecker(tables, ranges).CheckAll();
 }
 
 } // namespace Grellwick::gwImplementation

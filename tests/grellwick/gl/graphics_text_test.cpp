@@ -156,3 +156,46 @@ TEST_F(GlTextTest, ShadowedTextsDrawTheShadowAroundTheText)
     EXPECT_GT(blue, 10);
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 }
+
+TEST_F(GlTextTest, TextsDrawOnEveryContextPath)
+{
+    using Grellwick::gwImplementation::ContextKind;
+    for (ContextKind kind : {ContextKind::Core, ContextKind::Compatibility, ContextKind::Embedded, ContextKind::Legacy}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ErrorRecorder errors;
+        Grellwick::gwImplementation::SetFirstContextAttempt(kind);
+        OpenWindow();
+        ASSERT_EQ(Grellwick::gwImplementation::GetContextKind(), kind);
+        Text text("HH", 48.0f, Text::BuiltInFontName);
+        text.SetColor(Color(ColorPalette::Red));
+        const bool legacy = kind == ContextKind::Legacy;
+        if (legacy) {
+            // No framebuffers on this path: draw into the window itself.
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            Grellwick::gwImplementation::Renderer::BeginRendering();
+        }
+        else {
+            mTarget = std::make_unique<RenderTarget>(256, 256, TextureFormat::ARGB8, TextureFormat::None);
+            BeginFrame();
+        }
+        text.Render();
+        EndFrame();
+        glReadBuffer(legacy ? GL_BACK : GL_COLOR_ATTACHMENT0);
+        int red = 0;
+        int other = 0;
+        for (int y = 0; y < 64; y += 2) {
+            for (int x = 0; x < 128; x += 2) {
+                uint8 rgba[4] = {};
+                glReadPixels(x, 255 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                red += rgba[0] > 200 && rgba[1] < 30 ? 1 : 0;
+                other += rgba[1] > 30 || rgba[2] > 30 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(red, 20);
+        EXPECT_EQ(other, 0);
+        mTarget.reset();
+        mApplication->CloseWindow();
+        EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+    }
+}
