@@ -4,9 +4,13 @@
 #include "grellwick/graphics/gw_camera.h"
 #include "grellwick/graphics/gw_renderer.h"
 
+#include <cmath>
+
 namespace Grellwick::Graphics {
 
 namespace Renderer = gwImplementation::Renderer;
+
+void Graphic::SetColor(const Color& color) { mColor = color; }
 
 void Graphic::ApplyTransform()
 {
@@ -61,7 +65,8 @@ void Graphic::SetScale(float scale) { SetScale(scale, scale); }
 void Graphic::SetScale(float scaleX, float scaleY)
 {
     if (scaleX < 0.0f || scaleY < 0.0f) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Cannot set negative scales, perhaps use SetFlipped on the Sprite?");
+        Core::Error::TriggerError(__FILE__, __LINE__,
+                                  "gwExternalError: Cannot set negative scales, perhaps use SetFlipped on the Sprite?");
         return;
     }
     mScale = {scaleX, scaleY};
@@ -71,9 +76,23 @@ bool Graphic::IsPointContained(const Math::Vector2& point) const
 {
     const float left = mPosition.x - mOrigin.x * mScale.x;
     const float top = mPosition.y - mOrigin.y * mScale.y;
-    const float width = static_cast<float>(GetPixelWidth()) * mScale.x;
-    const float height = static_cast<float>(GetPixelHeight()) * mScale.y;
-    return left < point.x && point.x < left + width && top < point.y && point.y < top + height;
+    const float right = left + static_cast<float>(GetPixelWidth()) * mScale.x;
+    const float bottom = top + static_cast<float>(GetPixelHeight()) * mScale.y;
+    return left < point.x && point.x < right && top < point.y && point.y < bottom;
 }
 
 } // namespace Grellwick::Graphics
+
+namespace Grellwick::gwImplementation {
+
+Graphics::PixelSpace ToPixelSpace(double value)
+{
+    // 2^63: the first double beyond the signed 64-bit range.
+    constexpr double kBeyondInt64 = 9223372036854775808.0;
+    if (!(std::fabs(value) < kBeyondInt64)) {
+        return 0;
+    }
+    return static_cast<Graphics::PixelSpace>(static_cast<int64>(value));
+}
+
+} // namespace Grellwick::gwImplementation

@@ -4,93 +4,75 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace Grellwick::Graphics {
 
-namespace {
-
-// Rounded half away from zero and kept within a pixel coordinate.
-PixelSpace ToPixelSpace(float size)
-{
-    return static_cast<PixelSpace>(std::clamp(std::lround(size), 0L, 65535L));
-}
-
-} // namespace
-
-GraphicList::GraphicList() { SetCameraFactor({0.0f, 0.0f}); }
+GraphicList::GraphicList() { mCameraFactor = {0.0f, 0.0f}; }
 
 GraphicList::~GraphicList() { ClearGraphics(); }
 
 void GraphicList::SetColor(const Color& color)
 {
-    for (Graphic* child : mChildren) {
-        child->SetColor(color);
+    for (Graphic* graphic : mGraphics) {
+        graphic->SetColor(color);
     }
     Graphic::SetColor(color);
 }
 
 void GraphicList::OnUpdate(float deltaTime)
 {
-    for (Graphic* child : mChildren) {
-        child->Update(deltaTime);
+    for (Graphic* graphic : mGraphics) {
+        graphic->Update(deltaTime);
     }
 }
 
 void GraphicList::OnRender()
 {
-    for (Graphic* child : mChildren) {
-        if (!child->IsRelativeToParent()) {
+    for (Graphic* graphic : mGraphics) {
+        if (!graphic->IsRelativeToParent()) {
             Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Not yet implemented or supported, maybe in the future.");
         }
-        child->Render();
+        graphic->Render();
     }
 }
 
-void GraphicList::AddGraphic(Graphic* child)
+void GraphicList::AddGraphic(Graphic* graphic) { InsertByDepth(graphic); }
+
+void GraphicList::AddManagedGraphic(Graphic* graphic)
 {
-    if (child == nullptr) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Expected a graphic to add to the list.");
-        return;
-    }
-    InsertByDepth(child);
-    RecomputePixelSize();
+    mManagedGraphics.push_back(graphic);
+    InsertByDepth(graphic);
 }
 
-void GraphicList::AddManagedGraphic(Graphic* child)
+void GraphicList::RemoveGraphic(Graphic* graphic)
 {
-    if (child == nullptr) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Expected a graphic to add to the list.");
-        return;
-    }
-    mManagedChildren.push_back(child);
-    AddGraphic(child);
-}
-
-void GraphicList::RemoveGraphic(Graphic* child)
-{
-    mChildren.remove(child);
-    const auto managed = std::find(mManagedChildren.begin(), mManagedChildren.end(), child);
-    if (managed != mManagedChildren.end()) {
-        mManagedChildren.erase(managed);
-        delete child;
+    mGraphics.remove(graphic);
+    // A child added as managed more than once is still deleted only once.
+    const auto managedCount = std::erase(mManagedGraphics, graphic);
+    if (managedCount > 0) {
+        delete graphic;
     }
 }
 
 void GraphicList::ClearGraphics()
 {
-    for (Graphic* child : mManagedChildren) {
-        delete child;
+    std::unordered_set<Graphic*> deleted;
+    for (Graphic* graphic : mManagedGraphics) {
+        if (deleted.insert(graphic).second) {
+            delete graphic;
+        }
     }
-    mManagedChildren.clear();
-    mChildren.clear();
+    mManagedGraphics.clear();
+    mGraphics.clear();
 }
 
-void GraphicList::InsertByDepth(Graphic* child)
+void GraphicList::InsertByDepth(Graphic* graphic)
 {
-    // Before the first deeper child, so equal depths keep the order added.
-    const auto deeper = std::find_if(mChildren.begin(), mChildren.end(),
-                                     [child](const Graphic* listed) { return listed->GetDepth() > child->GetDepth(); });
-    mChildren.insert(deeper, child);
+    const auto deeper = std::find_if(mGraphics.begin(), mGraphics.end(),
+                                     [graphic](const Graphic* child) { return child->GetDepth() > graphic->GetDepth(); });
+    mGraphics.insert(deeper, graphic);
+    RecomputePixelSize();
 }
 
 void GraphicList::RecomputePixelSize()
@@ -100,25 +82,24 @@ void GraphicList::RecomputePixelSize()
     float minimumY = 0.0f;
     float maximumX = 0.0f;
     float maximumY = 0.0f;
-    for (const Graphic* child : mChildren) {
-        // The origin is not scaled here, unlike in drawing.
-        const Math::Vector2 topLeft = child->GetPosition() - child->GetOrigin();
-        const Math::Vector2 bottomRight = topLeft + Math::Vector2{child->GetPixelWidth() * child->GetScale().x,
-                                                                  child->GetPixelHeight() * child->GetScale().y};
+    for (const Graphic* child : mGraphics) {
+        // The origin is taken unscaled here, unlike in drawing.
+        const float left = child->GetPosition().x - child->GetOrigin().x;
+        const float top = child->GetPosition().y - child->GetOrigin().y;
+        const float right = left + static_cast<float>(child->GetPixelWidth()) * child->GetScale().x;
+        const float bottom = top + static_cast<float>(child->GetPixelHeight()) * child->GetScale().y;
         if (first) {
-            minimumX = topLeft.x;
-            minimumY = topLeft.y;
-            maximumX = topLeft.x;
-            maximumY = topLeft.y;
+            minimumX = maximumX = left;
+            minimumY = maximumY = top;
             first = false;
         }
-        minimumX = std::min({minimumX, topLeft.x, bottomRight.x});
-        minimumY = std::min({minimumY, topLeft.y, bottomRight.y});
-        maximumX = std::max({maximumX, topLeft.x, bottomRight.x});
-        maximumY = std::max({maximumY, topLeft.y, bottomRight.y});
+        minimumX = std::min({minimumX, left, right});
+        minimumY = std::min({minimumY, top, bottom});
+        maximumX = std::max({maximumX, left, right});
+        maximumY = std::max({maximumY, top, bottom});
     }
-    mPixelWidth = ToPixelSpace(maximumX - minimumX);
-    mPixelHeight = ToPixelSpace(maximumY - minimumY);
+    mPixelWidth = gwImplementation::ToPixelSpace(std::round(maximumX - minimumX));
+    mPixelHeight = gwImplementation::ToPixelSpace(std::round(maximumY - minimumY));
 }
 
 } // namespace Grellwick::Graphics

@@ -1,6 +1,7 @@
-// Placement, drawing order and sizes of graphics and graphic lists, observed
-// through the renderer's object matrix (no graphics context needed).
+// Graphics and graphic lists without a graphics context: placement, flags,
+// the transform they push, depth order, ownership and the list's size.
 #include "grellwick/graphics/gw_camera.h"
+#include "grellwick/graphics/gw_graphic.h"
 #include "grellwick/graphics/gw_graphic_list.h"
 #include "grellwick/graphics/gw_renderer.h"
 #include "support/test_support.h"
@@ -13,238 +14,289 @@
 using namespace Grellwick;
 using namespace Grellwick::Graphics;
 using Math::Vector2;
+using Math::Vector3;
+using VellmaraTest::ErrorRecorder;
 namespace Renderer = gwImplementation::Renderer;
 
 namespace {
 
-// A drawable of a given size that records what happens to it.
-class Box : public Graphic {
+// A drawable of a fixed size that records what the frame asked of it.
+class ProbeGraphic : public Graphic {
 public:
-    Box(PixelSpace width, PixelSpace height, std::vector<std::string>* log = nullptr, std::string name = "")
-        : mWidth(width), mHeight(height), mLog(log), mName(std::move(name))
+    ProbeGraphic(PixelSpace width, PixelSpace height, std::vector<std::string>* journal = nullptr, std::string name = "",
+                 bool* deleted = nullptr)
+        : mWidth(width), mHeight(height), mJournal(journal), mName(std::move(name)), mDeleted(deleted)
     {
     }
-    ~Box() override
+    ~ProbeGraphic() override
     {
-        if (mLog != nullptr) {
-            mLog->push_back("deleted " + mName);
+        if (mDeleted != nullptr) {
+            *mDeleted = true;
         }
     }
+
     PixelSpace GetPixelWidth() const override { return mWidth; }
     PixelSpace GetPixelHeight() const override { return mHeight; }
-    void OnUpdate(float) override { ++updates; }
+    void OnUpdate(float deltaTime) override { Note("update"); }
     void OnRender() override
     {
-        lastMatrix = Renderer::GetObjectMatrix();
-        if (mLog != nullptr) {
-            mLog->push_back("drew " + mName);
+        Note("render");
+        renderedMatrix = Renderer::GetObjectMatrix();
+    }
+
+    Math::Matrix4 renderedMatrix;
+
+private:
+    void Note(const std::string& what)
+    {
+        if (mJournal != nullptr) {
+            mJournal->push_back(mName + " " + what);
         }
     }
 
-    int updates = 0;
-    Math::Matrix4 lastMatrix;
-
-private:
     PixelSpace mWidth;
     PixelSpace mHeight;
-    std::vector<std::string>* mLog;
+    std::vector<std::string>* mJournal;
     std::string mName;
+    bool* mDeleted;
 };
+
+// Records the transform calls instead of making them.
+class TransformProbe : public ProbeGraphic {
+public:
+    using ProbeGraphic::ProbeGraphic;
+    void ApplyTransform() override { transforms.push_back("apply"); }
+    void PopTransform() override { transforms.push_back("pop"); }
+    std::vector<std::string> transforms;
+};
+
+ProbeGraphic* MakeChild(float x, float y, PixelSpace width, PixelSpace height, float scale = 1.0f)
+{
+    auto* child = new ProbeGraphic(width, height);
+    child->SetPosition(x, y);
+    child->SetScale(scale);
+    return child;
+}
+
+Vector3 Apply(const Math::Matrix4& matrix, float x, float y) { return Math::TransformPoint(matrix, Vector3{x, y, 0.0f}); }
 
 class GraphicTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        Renderer::SetObjectMatrix(Math::Matrix4::Identity());
-        SetActiveCamera(nullptr);
-    }
+    void SetUp() override { Renderer::SetObjectMatrix(Math::Matrix4::Identity()); }
     void TearDown() override { SetActiveCamera(nullptr); }
 };
 
 } // namespace
 
-TEST_F(GraphicTest, OriginsComeFromAnchorsAtTheCurrentSize)
+TEST_F(GraphicTest, OriginComesFromTheAnchorOfTheCurrentSizePlusTheOffset)
 {
     struct Case {
         AnchorLocation anchor;
         Vector2 offset;
-        Vector2 expected;
+        Vector2 origin;
     };
     const Case cases[] = {
-        {AnchorLocation::Center, {0, 0}, {16, 8}},
-        {AnchorLocation::BottomRight, {1, 2}, {33, 18}},
-        {AnchorLocation::TopCenter, {0, 0}, {16, 0}},
-        {static_cast<AnchorLocation>(9), {1, 2}, {1, 2}},
+        {AnchorLocation::Center, {0, 0}, {16, 8}},       {AnchorLocation::TopLeft, {0, 0}, {0, 0}},
+        {AnchorLocation::TopCenter, {0, 0}, {16, 0}},    {AnchorLocation::TopRight, {0, 0}, {32, 0}},
+        {AnchorLocation::CenterLeft, {0, 0}, {0, 8}},    {AnchorLocation::CenterRight, {0, 0}, {32, 8}},
+        {AnchorLocation::BottomLeft, {0, 0}, {0, 16}},   {AnchorLocation::BottomCenter, {0, 0}, {16, 16}},
+        {AnchorLocation::BottomRight, {1, 2}, {33, 18}}, {static_cast<AnchorLocation>(9), {1, 2}, {1, 2}},
     };
-    for (const Case& testCase : cases) {
-        Box box(32, 16);
-        box.SetOrigin(testCase.anchor, testCase.offset);
-        EXPECT_EQ(box.GetOrigin(), testCase.expected) << static_cast<int>(testCase.anchor);
+    for (const Case& test : cases) {
+        ProbeGraphic graphic(32, 16);
+        graphic.SetOrigin(test.anchor, test.offset);
+        EXPECT_EQ(graphic.GetOrigin(), test.origin) << "anchor " << static_cast<int>(test.anchor);
     }
 }
 
-TEST_F(GraphicTest, PointsOnTheEdgeAreOutside)
+TEST_F(GraphicTest, PointContainmentIsStrictAndIgnoresRotation)
 {
-    Box box(10, 10);
-    box.SetPosition(20.0f, 20.0f);
-    box.SetOrigin(AnchorLocation::Center, {0, 0});
-    box.SetScale(2.0f);
-    // Spans 10..30 on both axes.
-    EXPECT_FALSE(box.IsPointContained({10.0f, 20.0f}));
-    EXPECT_TRUE(box.IsPointContained({10.01f, 20.0f}));
-    EXPECT_TRUE(box.IsPointContained({29.99f, 29.99f}));
-    EXPECT_FALSE(box.IsPointContained({30.0f, 20.0f}));
+    ProbeGraphic graphic(10, 20);
+    graphic.SetPosition(100, 50);
+    graphic.SetOrigin(AnchorLocation::Center, {});
+    graphic.SetScale(2.0f);
+    graphic.SetRotation(45.0f);
+    // Spans x 90..110 and y 30..70.
+    EXPECT_FALSE(graphic.IsPointContained({90.0f, 50.0f}));
+    EXPECT_TRUE(graphic.IsPointContained({90.01f, 50.0f}));
+    EXPECT_FALSE(graphic.IsPointContained({109.0f, 70.0f}));
+    EXPECT_TRUE(graphic.IsPointContained({109.99f, 69.99f}));
+    EXPECT_FALSE(graphic.IsPointContained({100.0f, 29.0f}));
 }
 
-TEST_F(GraphicTest, TheCameraMovesGraphicsByTheirFactor)
+TEST_F(GraphicTest, NegativeScalesAreReportedAndChangeNothing)
 {
-    Camera camera;
-    camera.SetPosition({30.0f, 0.0f});
-    SetActiveCamera(&camera);
-    Box follows(4, 4);
-    follows.SetPosition(100.0f, 50.0f);
-    follows.Render();
-    EXPECT_FLOAT_EQ(follows.lastMatrix[12], 70.0f);
-    EXPECT_FLOAT_EQ(follows.lastMatrix[13], 50.0f);
+    ProbeGraphic graphic(4, 4);
+    graphic.SetScale(2.0f, 3.0f);
+    ErrorRecorder errors;
+    graphic.SetScale(-1.0f);
+    graphic.SetScale(1.0f, -1.0f);
+    EXPECT_EQ(errors.Count(), 2u);
+    EXPECT_TRUE(errors.Contains("gwExternalError: Cannot set negative scales, perhaps use SetFlipped on the Sprite?"));
+    EXPECT_EQ(graphic.GetScale(), (Vector2{2.0f, 3.0f}));
+}
 
-    Box fixed(4, 4);
-    fixed.SetPosition(100.0f, 50.0f);
-    fixed.SetCameraFactor({0.0f, 0.0f});
-    fixed.Render();
-    EXPECT_FLOAT_EQ(fixed.lastMatrix[12], 100.0f);
-    // The transform is popped again after drawing.
+TEST_F(GraphicTest, HiddenGraphicsAreNotDrawnAndInactiveOnesNotUpdated)
+{
+    std::vector<std::string> journal;
+    TransformProbe graphic(4, 4, &journal, "probe");
+    graphic.Render();
+    graphic.Update(0.01f);
+    EXPECT_EQ(graphic.transforms, (std::vector<std::string>{"apply", "pop"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"probe render", "probe update"}));
+
+    graphic.SetVisible(false);
+    graphic.SetActive(false);
+    graphic.Render();
+    graphic.Update(0.01f);
+    EXPECT_EQ(graphic.transforms.size(), 2u);
+    EXPECT_EQ(journal.size(), 2u);
+}
+
+TEST_F(GraphicTest, TransformScalesMovesByTheOriginRotatesAndPlaces)
+{
+    ProbeGraphic graphic(8, 8);
+    graphic.SetPosition(100, 50);
+    graphic.SetOrigin(AnchorLocation::Center, {});
+    graphic.SetScale(2.0f);
+    graphic.SetRotation(90.0f);
+    graphic.SetDepth(0.25f);
+    graphic.Render();
+
+    // The origin (4, 4) lands on the position; the right edge's middle, 8
+    // scaled pixels to the right of it, turns upward.
+    const Vector3 origin = Apply(graphic.renderedMatrix, 4, 4);
+    EXPECT_NEAR(origin.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(origin.y, 50.0f, 1e-4f);
+    EXPECT_NEAR(origin.z, 0.25f, 1e-6f);
+    const Vector3 edge = Apply(graphic.renderedMatrix, 8, 4);
+    EXPECT_NEAR(edge.x, 100.0f, 1e-4f);
+    EXPECT_NEAR(edge.y, 42.0f, 1e-4f);
     EXPECT_EQ(Renderer::GetObjectMatrix(), Math::Matrix4::Identity());
 }
 
-TEST_F(GraphicTest, TheOriginIsTheRotationPivotAndLandsOnThePosition)
+TEST_F(GraphicTest, TheCameraMovesGraphicsByTheirCameraFactor)
 {
-    Box box(10, 10);
-    box.SetPosition(50.0f, 50.0f);
-    box.SetOrigin(AnchorLocation::Center, {0, 0});
-    box.SetScale(2.0f);
-    box.SetRotation(90.0f);
-    box.Render();
-    const Math::Vector3 origin = Math::TransformPoint(box.lastMatrix, Math::Vector3{5.0f, 5.0f, 0.0f});
-    EXPECT_NEAR(origin.x, 50.0f, 1e-4f);
-    EXPECT_NEAR(origin.y, 50.0f, 1e-4f);
-    // The right-hand edge's middle turns upward (y down on screen).
-    const Math::Vector3 edge = Math::TransformPoint(box.lastMatrix, Math::Vector3{10.0f, 5.0f, 0.0f});
-    EXPECT_NEAR(edge.x, 50.0f, 1e-4f);
-    EXPECT_NEAR(edge.y, 40.0f, 1e-4f);
-}
+    Camera camera;
+    camera.SetPosition({30, 0});
+    SetActiveCamera(&camera);
 
-TEST_F(GraphicTest, InvisibleGraphicsAreNotDrawnAndInactiveOnesNotUpdated)
-{
-    std::vector<std::string> log;
-    Box box(4, 4, &log, "box");
-    box.SetVisible(false);
-    box.Render();
-    box.SetActive(false);
-    box.Update(0.1f);
-    EXPECT_TRUE(log.empty());
-    EXPECT_EQ(box.updates, 0);
-}
+    ProbeGraphic follows(4, 4);
+    follows.SetPosition(100, 50);
+    follows.Render();
+    EXPECT_NEAR(Apply(follows.renderedMatrix, 0, 0).x, 70.0f, 1e-4f);
+    EXPECT_NEAR(Apply(follows.renderedMatrix, 0, 0).y, 50.0f, 1e-4f);
 
-TEST_F(GraphicTest, NegativeScalesAreRefused)
-{
-    Box box(4, 4);
-    box.SetScale(3.0f);
-    VellmaraTest::ErrorRecorder errors;
-    box.SetScale(-1.0f);
-    box.SetScale(1.0f, -1.0f);
-    EXPECT_EQ(errors.Count(), 2u);
-    EXPECT_EQ(box.GetScale(), (Vector2{3.0f, 3.0f}));
+    ProbeGraphic fixed(4, 4);
+    fixed.SetPosition(100, 50);
+    fixed.SetCameraFactor({0, 0});
+    fixed.Render();
+    EXPECT_NEAR(Apply(fixed.renderedMatrix, 0, 0).x, 100.0f, 1e-4f);
+
+    GraphicList list;
+    EXPECT_EQ(list.GetCameraFactor(), (Vector2{0, 0}));
 }
 
 TEST_F(GraphicTest, ListsDrawByDepthKeepingTheOrderOfEqualDepths)
 {
-    std::vector<std::string> log;
+    std::vector<std::string> journal;
     GraphicList list;
     const float depths[] = {1.0f, 0.0f, 1.0f, 0.5f};
-    const char* names[] = {"first 1", "0", "second 1", "0.5"};
+    const char* names[] = {"first one", "zero", "second one", "half"};
     for (int index = 0; index < 4; ++index) {
-        auto* box = new Box(1, 1, &log, names[index]);
-        box->SetDepth(depths[index]);
-        list.AddManagedGraphic(box);
+        auto* child = new ProbeGraphic(1, 1, &journal, names[index]);
+        child->SetDepth(depths[index]);
+        list.AddManagedGraphic(child);
     }
+    // A later depth change does not reorder.
+    list.GetGraphics().front()->SetDepth(5.0f);
     list.Render();
-    const std::vector<std::string> expected = {"drew 0", "drew 0.5", "drew first 1", "drew second 1"};
-    EXPECT_EQ(log, expected);
+    list.Update(0.5f);
+    EXPECT_EQ(journal, (std::vector<std::string>{"zero render", "half render", "first one render", "second one render",
+                                                 "zero update", "half update", "first one update", "second one update"}));
 }
 
-TEST_F(GraphicTest, ListSizeIsTheUnionOfItsChildren)
+TEST_F(GraphicTest, ListSizeCoversEveryChildWithTheOriginUnscaled)
 {
     GraphicList list;
-    Box first(30, 5);
-    first.SetPosition(10.0f, 20.0f);
-    first.SetScale(2.0f);
-    list.AddGraphic(&first);
+    EXPECT_EQ(list.GetPixelWidth(), 0);
+    list.AddManagedGraphic(MakeChild(10, 20, 30, 5, 2.0f));
     EXPECT_EQ(list.GetPixelWidth(), 60);
     EXPECT_EQ(list.GetPixelHeight(), 10);
-
-    Box second(10, 10);
-    second.SetPosition(-5.0f, 0.0f);
-    list.AddGraphic(&second);
+    ProbeGraphic* second = MakeChild(-5, 0, 10, 10);
+    second->SetVisible(false);
+    list.AddManagedGraphic(second);
     EXPECT_EQ(list.GetPixelWidth(), 75);
     EXPECT_EQ(list.GetPixelHeight(), 30);
 
-    // The origin is not scaled in the size: this child spans 6 to 22.
-    GraphicList other;
-    Box pivoted(8, 8);
-    pivoted.SetPosition(10.0f, 10.0f);
-    pivoted.SetOrigin(AnchorLocation::TopLeft, {4.0f, 4.0f});
-    pivoted.SetScale(2.0f);
-    other.AddGraphic(&pivoted);
-    EXPECT_EQ(other.GetPixelWidth(), 16);
+    // Spans 6..22 in the size although it draws from 2 to 18.
+    GraphicList single;
+    ProbeGraphic* child = MakeChild(10, 10, 8, 8, 2.0f);
+    child->SetOrigin(AnchorLocation::TopLeft, {4, 4});
+    single.AddManagedGraphic(child);
+    EXPECT_EQ(single.GetPixelWidth(), 16);
 
-    list.RemoveGraphic(&second);
-    EXPECT_EQ(list.GetPixelWidth(), 75);
+    // Halves round away from zero.
+    GraphicList rounded;
+    rounded.AddManagedGraphic(MakeChild(0, 0, 3, 3, 0.5f));
+    EXPECT_EQ(rounded.GetPixelWidth(), 2);
 }
 
-TEST_F(GraphicTest, ListsDeleteOnlyTheirManagedChildren)
+TEST_F(GraphicTest, ListsDeleteOnlyTheChildrenTheyOwn)
 {
-    std::vector<std::string> log;
-    Box unmanaged(1, 1, &log, "unmanaged");
+    bool managedDeleted = false;
+    bool borrowedDeleted = false;
+    bool removedDeleted = false;
+    ProbeGraphic borrowed(4, 4, nullptr, "", &borrowedDeleted);
     {
         GraphicList list;
-        list.AddGraphic(&unmanaged);
-        auto* removed = new Box(1, 1, &log, "removed");
+        auto* removed = new ProbeGraphic(50, 50, nullptr, "", &removedDeleted);
+        list.AddManagedGraphic(new ProbeGraphic(4, 4, nullptr, "", &managedDeleted));
+        list.AddGraphic(&borrowed);
         list.AddManagedGraphic(removed);
-        list.AddManagedGraphic(new Box(1, 1, &log, "cleared"));
+        EXPECT_EQ(list.GetPixelWidth(), 50);
+
         list.RemoveGraphic(removed);
-        EXPECT_EQ(log.back(), "deleted removed");
-        log.clear();
-        list.Render();
-        ASSERT_EQ(log.size(), 2u);
-        list.ClearGraphics();
-        EXPECT_EQ(log.back(), "deleted cleared");
-        list.AddManagedGraphic(new Box(1, 1, &log, "owned"));
+        EXPECT_TRUE(removedDeleted);
+        EXPECT_EQ(list.GetGraphics().size(), 2u);
+        EXPECT_EQ(list.GetPixelWidth(), 50);
+
+        list.RemoveGraphic(&borrowed);
+        EXPECT_FALSE(borrowedDeleted);
+        list.AddGraphic(&borrowed);
     }
-    EXPECT_EQ(log.back(), "deleted owned");
-    EXPECT_EQ(std::count(log.begin(), log.end(), "deleted unmanaged"), 0);
+    EXPECT_TRUE(managedDeleted);
+    EXPECT_FALSE(borrowedDeleted);
 }
 
-TEST_F(GraphicTest, ListsPassUpdatesAndColoursToEveryChild)
+TEST_F(GraphicTest, ClearingDeletesOwnedChildrenOnceAndKeepsTheSize)
 {
     GraphicList list;
-    Box child(1, 1);
-    list.AddGraphic(&child);
-    list.Update(0.5f);
-    EXPECT_EQ(child.updates, 1);
+    auto* twice = MakeChild(0, 0, 20, 20);
+    list.AddManagedGraphic(twice);
+    list.AddManagedGraphic(twice);
+    ProbeGraphic borrowed(4, 4);
+    list.AddGraphic(&borrowed);
+    list.ClearGraphics();
+    EXPECT_TRUE(list.GetGraphics().empty());
+    EXPECT_EQ(list.GetPixelWidth(), 20);
+}
+
+TEST_F(GraphicTest, ListColoursEveryChildAndReportsChildrenNotRelativeToIt)
+{
+    GraphicList list;
+    auto* child = MakeChild(0, 0, 1, 1);
+    list.AddManagedGraphic(child);
     list.SetColor(Color(ColorPalette::Red));
-    EXPECT_EQ(child.GetColor().GetColorARGB(), Color(ColorPalette::Red).GetColorARGB());
-    EXPECT_EQ(list.GetColor().GetColorARGB(), Color(ColorPalette::Red).GetColorARGB());
-}
+    EXPECT_EQ(child->GetColor().GetColorARGB(), 0xFFFF0000u);
+    EXPECT_EQ(list.GetColor().GetColorARGB(), 0xFFFF0000u);
 
-TEST_F(GraphicTest, ChildrenNotRelativeToTheirParentAreReportedAndStillDrawn)
-{
-    std::vector<std::string> log;
-    GraphicList list;
-    Box child(1, 1, &log, "child");
-    child.SetRelativeToParent(false);
-    list.AddGraphic(&child);
-    VellmaraTest::ErrorRecorder errors;
+    std::vector<std::string> journal;
+    auto* detached = new ProbeGraphic(1, 1, &journal, "detached");
+    detached->SetRelativeToParent(false);
+    list.AddManagedGraphic(detached);
+    ErrorRecorder errors;
     list.Render();
     EXPECT_TRUE(errors.Contains("gwInternalError: Not yet implemented or supported, maybe in the future."));
-    EXPECT_EQ(log.back(), "drew child");
+    EXPECT_EQ(journal, (std::vector<std::string>{"detached render"}));
 }
