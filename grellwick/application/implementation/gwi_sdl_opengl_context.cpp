@@ -67,7 +67,10 @@ bool LoadEntryPoints(const char* failureFormat)
     // answers with an error; that error is GLEW's, not ours.
     while (glGetError() != GL_NO_ERROR) {
     }
-    if (result != GLEW_OK) {
+    // SDL may make an ES context through EGL instead of GLX. GLEW has then
+    // loaded every GL entry point and fails only on the GLX extensions, which
+    // nothing here uses.
+    if (result != GLEW_OK && result != GLEW_ERROR_NO_GLX_DISPLAY) {
         Core::Error::TriggerError(__FILE__, __LINE__, failureFormat, std::to_string(result).c_str());
         return false;
     }
