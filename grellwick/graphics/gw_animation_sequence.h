@@ -10,7 +10,6 @@ namespace Grellwick::Graphics {
 
 class AnimationSequence {
 public:
-    AnimationSequence() = default;
     explicit AnimationSequence(TextureHandle texture);
     // The map's cells at the indices, in the order given.
     AnimationSequence(const SpriteMap& map, const std::vector<uint64>& frameIndices);

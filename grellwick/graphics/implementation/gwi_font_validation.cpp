@@ -184,7 +184,7 @@ bool ReadComponents(const Span& glyph, std::vector<uint16>& components)
 class GlyphChecker {
 public:
     GlyphChecker(const Tables& tables, const std::vector<GlyphRange>& ranges)
-        : mTables(tables), mRanges(ranges), mPoints(ranges.size(), kUnchecked)
+        : mTables(tables), mRanges(ranges), mPoints(ranges.size(), kUnchecked), mHeights(ranges.size(), 0)
     {
     }
 
@@ -202,8 +202,10 @@ private:
     static constexpr uint64 kUnchecked = ~0ull;
     static constexpr uint64 kInProgress = ~0ull - 1;
 
-    // Points of the glyph with its components expanded; a glyph the reader
-    // skips (index out of range, no bytes) has none.
+    // Points of the glyph with its components expanded, and its height: the
+    // levels of components below it. A glyph the reader skips (index out of
+    // range, no bytes) has neither. The descent itself stops at the depth
+    // bound, so a long chain cannot exhaust this reader's stack either.
     bool Check(uint64 glyph, int depth)
     {
         if (glyph >= mRanges.size()) {
@@ -227,7 +229,7 @@ private:
             if (contours > 0 && !CheckSimpleGlyph(bytes, static_cast<uint16>(contours), points)) {
                 return false;
             }
-            if (contours < 0 && !CheckComposite(bytes, depth, points)) {
+            if (contours < 0 && !CheckComposite(bytes, depth, points, mHeights[glyph])) {
                 return false;
             }
         }
@@ -235,7 +237,7 @@ private:
         return points <= kMaximumExpandedPoints;
     }
 
-    bool CheckComposite(const Span& bytes, int depth, uint64& points)
+    bool CheckComposite(const Span& bytes, int depth, uint64& points, int& height)
     {
         std::vector<uint16> components;
         if (!ReadComponents(bytes, components)) {
@@ -245,8 +247,11 @@ private:
             if (!Check(component, depth + 1)) {
                 return false;
             }
-            points += component < mPoints.size() ? mPoints[component] : 0;
-            if (points > kMaximumExpandedPoints) {
+            if (component < mPoints.size()) {
+                points += mPoints[component];
+                height = std::max(height, mHeights[component] + 1);
+            }
+            if (points > kMaximumExpandedPoints || height > kMaximumCompositeDepth) {
                 return false;
             }
         }
@@ -256,6 +261,7 @@ private:
     const Tables& mTables;
     const std::vector<GlyphRange>& mRanges;
     std::vector<uint64> mPoints;
+    std::vector<int> mHeights;
 };
 
 // The character-map subtable the reader selects: the last Unicode one.
