@@ -111,7 +111,8 @@ bool LinkProgram(ShaderData& record)
     glBindAttribLocation(record.program, 4, "vsBoneIndex");
     glLinkProgram(record.program);
     if (!Renderer::CheckProgramLinked(record.program)) {
-        TriggerError(__FILE__, __LINE__, "kelError: ShaderManager Failed to link shader program \"%s\" + \"%s\" + \"%s\"",
+        TriggerError(__FILE__, __LINE__,
+            "kelError: ShaderManager Failed to link shader program \"%s\" + \"%s\" + \"%s\"",
             record.geometrySource.c_str(), record.vertexSource.c_str(), record.fragmentSource.c_str());
         glDeleteProgram(record.program);
         record.program = 0;
@@ -245,7 +246,8 @@ void SetUniformOnRecord(ShaderData& record, const std::string& name, const float
     record.uniformTable->Add(name, ResolveLocation(record, name), values, count);
 }
 
-ShaderData MakeRecord(const std::string& vertex, const std::string& fragment, const std::string& geometry, bool isFromData)
+ShaderData MakeRecord(const std::string& vertex, const std::string& fragment, const std::string& geometry,
+    bool isFromData)
 {
     ShaderData record;
     record.geometrySource = geometry;
@@ -419,8 +421,9 @@ void ShaderManager::CheckUniformsSetByCode(const ShaderData& record) const
     for (const auto& [name, uniform] : record.activeUniforms) {
         const bool plain = name.find_first_of(".[") == std::string::npos && !uniform.isBlockMember;
         if (plain && name != "uObjectToProjection" && uniform.location == -1) {
-            TriggerError(__FILE__, __LINE__, "kelError: Expected uniform \"%s\" to be initialized by code and it is not. %s",
-                name.c_str(), record.GetDescription().c_str());
+            TriggerError(__FILE__, __LINE__,
+                "kelError: Expected uniform \"%s\" to be initialized by code and it is not. %s", name.c_str(),
+                record.GetDescription().c_str());
         }
     }
 }

@@ -23,7 +23,8 @@ using LineVertex = Kelvane::Core::MeshData::Vertex;
 
 // The engine's vertex is the renderer's 3D vertex field by field.
 static_assert(sizeof(LineVertex) == sizeof(Vertex3D) && std::is_trivially_copyable_v<LineVertex>);
-static_assert(offsetof(LineVertex, color) == offsetof(Vertex3D, color) && offsetof(LineVertex, u) == offsetof(Vertex3D, u));
+static_assert(offsetof(LineVertex, color) == offsetof(Vertex3D, color) &&
+    offsetof(LineVertex, u) == offsetof(Vertex3D, u));
 
 // Reports when the built-in programs are missing; false when there is nothing
 // to draw with or into (no program, or no graphics context).

@@ -42,7 +42,8 @@ void UniformObject::Clean()
         case 9: glUniformMatrix3fv(mLocation, 1, GL_TRUE, mValues); break;
         case 16: glUniformMatrix4fv(mLocation, 1, GL_TRUE, mValues); break;
         default:
-            Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelInternalError: Unknown case for uniform upload.");
+            Grellwick::Core::Error::TriggerError(__FILE__, __LINE__,
+                "kelInternalError: Unknown case for uniform upload.");
             break;
         }
     }

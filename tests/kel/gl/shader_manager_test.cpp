@@ -17,7 +17,10 @@ namespace Renderer = Grellwick::gwImplementation::Renderer;
 
 namespace {
 
-constexpr const char* kPlainFragment = "#version 150\nout vec4 finalFragColor;\nvoid main() { finalFragColor = vec4(1.0); }\n";
+constexpr const char* kPlainFragment =
+    "#version 150\nout vec4 finalFragColor;\nvoid main() { finalFragColor = vec4(1.0); }\n";
+
+constexpr const char* kBrokenVertex = "#version 150\nvoid main() { oops }\n";
 
 // Uses every function of both preludes, so that they compile and link together.
 constexpr const char* kLitVertex = R"(#version 150
@@ -172,7 +175,8 @@ TEST_F(ShaderManagerTest, BadShadersAreReportedAndLeaveProgramZero)
         const char* report;
     };
     const Case cases[] = {
-        {"syntax error", [] { return theShaderManager.CreateShaderFromData("#version 150\nvoid main() { oops }\n", kPlainFragment); },
+        {"syntax error",
+            [] { return theShaderManager.CreateShaderFromData(kBrokenVertex, kPlainFragment); },
             "ShaderManager: Failed to compile shader"},
         {"empty vertex text", [] { return theShaderManager.CreateShaderFromData("", kPlainFragment); },
             "Failed to load vertex shader: \"\""},
@@ -183,7 +187,9 @@ TEST_F(ShaderManagerTest, BadShadersAreReportedAndLeaveProgramZero)
         {"empty file", [] { return theShaderManager.CreateShaderFromFile("shaders/lit.vert", "empty.frag"); },
             "Failed to load fragment shader: \"empty.frag\""},
         {"missing geometry file",
-            [] { return theShaderManager.CreateShaderFromFile("shaders/lit.vert", "shaders/lit.frag", "missing.geom"); },
+            [] {
+                return theShaderManager.CreateShaderFromFile("shaders/lit.vert", "shaders/lit.frag", "missing.geom");
+            },
             "Failed to load geometry shader: \"missing.geom\""},
         // An include inside an included file is not expanded, and GLSL has no such directive.
         {"nested include", [] { return theShaderManager.CreateShaderFromFile("shaders/lit.vert", "nesting.frag"); },
