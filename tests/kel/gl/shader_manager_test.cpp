@@ -210,6 +210,38 @@ TEST_F(ShaderManagerTest, BadShadersAreReportedAndLeaveProgramZero)
     }
 }
 
+TEST_F(ShaderManagerTest, BindingTheBoundHandleIsSkippedAndTheInvalidHandleRestoresTheFirstProgram)
+{
+    OpenWindow();
+    GLint first = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &first);
+    ASSERT_NE(first, 0); // the 2D renderer's
+    const ShaderHandle handle = theShaderManager.CreateShaderFromData(kUniformVertex, kPlainFragment);
+    const ShaderHandle other = theShaderManager.CreateShaderFromData(kUniformVertex, kPlainFragment);
+    auto current = [] {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        return static_cast<uint32>(program);
+    };
+    theShaderManager.PushShader(handle);
+    EXPECT_EQ(current(), theShaderManager.GetShaderProgram(handle));
+    glUseProgram(0);
+    theShaderManager.BindShader(handle); // no GL call: the change behind its back stays
+    EXPECT_EQ(current(), 0u);
+    theShaderManager.PushShader(other);
+    EXPECT_EQ(current(), theShaderManager.GetShaderProgram(other));
+    theShaderManager.PopShader();
+    EXPECT_EQ(theShaderManager.GetBoundShader(), handle);
+    theShaderManager.PopShader();
+    EXPECT_EQ(current(), static_cast<uint32>(first));
+
+    ErrorRecorder errors;
+    theShaderManager.PopShader();
+    EXPECT_TRUE(errors.Contains("kelExternalError: PopShader without a matching PushShader."));
+    theShaderManager.DestroyShader(handle);
+    theShaderManager.DestroyShader(other);
+}
+
 TEST_F(ShaderManagerTest, UniformsAreUploadedOnlyWhenTheyChanged)
 {
     OpenWindow();
