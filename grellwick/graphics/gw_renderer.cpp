@@ -144,14 +144,7 @@ GLuint CompileShader(GLenum stage, const char* source)
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        char log[4096] = {};
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        Core::LogInternal(1, "Shader Compiler Error: %s\n", log);
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Shader did not compile, what does log say?");
-    }
+    CheckShaderCompiled(shader);
     return shader;
 }
 
@@ -169,14 +162,7 @@ void BuildProgram()
     glBindAttribLocation(state.program, 1, "vertexColor");
     glBindAttribLocation(state.program, 2, "vertexTextureUV");
     glLinkProgram(state.program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(state.program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[4096] = {};
-        glGetProgramInfoLog(state.program, sizeof(log), nullptr, log);
-        Core::LogInternal(1, "Shader Linker Error: %s\n", log);
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Program did not link, what does log say?");
-    }
+    CheckProgramLinked(state.program);
     glUseProgram(state.program);
 }
 
@@ -254,6 +240,34 @@ void LegacyColor(uint32 color)
 }
 
 } // namespace
+
+bool CheckShaderCompiled(uint32 shader)
+{
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) {
+        return true;
+    }
+    char log[4096] = {};
+    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+    Core::LogInternal(1, "Shader Compiler Error: %s\n", log);
+    Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Shader did not compile, what does log say?");
+    return false;
+}
+
+bool CheckProgramLinked(uint32 program)
+{
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) {
+        return true;
+    }
+    char log[4096] = {};
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    Core::LogInternal(1, "Shader Linker Error: %s\n", log);
+    Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Program did not link, what does log say?");
+    return false;
+}
 
 void Initialize()
 {

@@ -43,6 +43,12 @@ void Initialize();
 void Cleanup();
 bool IsContextAvailable();
 
+// The checks after compiling a shader and linking a program (the 3D engine's
+// shader manager uses them too): a failure logs the info log at level 1 and is
+// reported. True on success.
+bool CheckShaderCompiled(uint32 shader);
+bool CheckProgramLinked(uint32 program);
+
 void BeginRendering();
 void EndRendering();
 

@@ -1,9 +1,15 @@
 #include "kel/graphics/kel_visualization.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/graphics/gw_renderer.h"
+#include "kel/graphics/kel_internal_shaders.h"
+#include "kel/graphics/kel_shader_manager.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace Kelvane::Graphics {
 
@@ -11,7 +17,42 @@ namespace {
 
 constexpr int kCirclePointCount = 25;
 
+namespace Renderer = Grellwick::gwImplementation::Renderer;
+using Grellwick::Graphics::Vertex3D;
+using LineVertex = Kelvane::Core::MeshData::Vertex;
+
+// The engine's vertex is the renderer's 3D vertex field by field.
+static_assert(sizeof(LineVertex) == sizeof(Vertex3D) && std::is_trivially_copyable_v<LineVertex>);
+static_assert(offsetof(LineVertex, color) == offsetof(Vertex3D, color) &&
+    offsetof(LineVertex, u) == offsetof(Vertex3D, u));
+
+// Reports when the built-in programs are missing; false when there is nothing
+// to draw with or into (no program, or no graphics context).
+bool CanDraw(const char* missingShadersReport)
+{
+    if (!GetVisualizationShader().IsValid()) {
+        Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "%s", missingShadersReport);
+        return false;
+    }
+    return Renderer::IsContextAvailable();
+}
+
+void DrawLineList(const std::vector<LineVertex>& lines)
+{
+    if (lines.empty()) {
+        return;
+    }
+    std::vector<Vertex3D> vertices(lines.size());
+    std::memcpy(vertices.data(), lines.data(), lines.size() * sizeof(Vertex3D));
+    Renderer::RenderVertices3D(Grellwick::Graphics::PrimitiveType::Lines, vertices.data(),
+        static_cast<uint32>(vertices.size()));
+}
+
 } // namespace
+
+Visualization theVisualization;
+
+ShaderHandle GetVisualizationShader() { return VisualizationShader; }
 
 void Visualization::AppendLine(std::vector<Vertex>& lines, const Vector3& from, const Vector3& to, const Color& color)
 {
@@ -89,11 +130,13 @@ void Visualization::ClearPersistent() { mPersistentLines.clear(); }
 
 void Visualization::Render()
 {
-    if (!mEnabled) {
+    if (!mEnabled || !CanDraw("kelError: Expected shaders to be created before rendering visualizations.")) {
         return;
     }
-    // Drawing needs the 3D renderer and the built-in visualization program,
-    // which the engine does not have yet; the lines are collected meanwhile.
+    theShaderManager.PushShader(GetVisualizationShader());
+    DrawLineList(mFrameLines);
+    DrawLineList(mPersistentLines);
+    theShaderManager.PopShader();
 }
 
 std::vector<Visualization::Vertex> Visualization::MakeOriginLines(float size, bool negativeAxes)
@@ -113,9 +156,12 @@ std::vector<Visualization::Vertex> Visualization::MakeOriginLines(float size, bo
 
 void Visualization::RenderOrigin(float size, bool negativeAxes)
 {
-    // Built now; drawn once the renderer and built-in programs exist (see Render).
-    const std::vector<Vertex> lines = MakeOriginLines(size, negativeAxes);
-    static_cast<void>(lines);
+    if (!CanDraw("kelError: Expected shaders to be created before rendering visualization origins.")) {
+        return;
+    }
+    theShaderManager.PushShader(GetVisualizationShader());
+    DrawLineList(MakeOriginLines(size, negativeAxes));
+    theShaderManager.PopShader();
 }
 
 } // namespace Kelvane::Graphics

@@ -7,6 +7,7 @@
 #include "grellwick/graphics/gw_color.h"
 #include "grellwick/math/gw_vector.h"
 #include "kel/core/kel_mesh_data.h"
+#include "kel/graphics/kel_shader_manager.h"
 
 #include <vector>
 
@@ -40,7 +41,9 @@ public:
     const std::vector<Vertex>& GetFrameLines() const { return mFrameLines; }
     const std::vector<Vertex>& GetPersistentLines() const { return mPersistentLines; }
 
-    // Draws the frame lines, then the persistent lines; nothing while disabled.
+    // Draws the frame lines, then the persistent lines, with the built-in
+    // visualization program at the renderer's current transforms; nothing
+    // while disabled. Missing built-in programs are reported.
     virtual void Render();
     // Draws coordinate axes of the given size at the current transform at once.
     static void RenderOrigin(float size, bool negativeAxes);
@@ -57,5 +60,11 @@ private:
     std::vector<Vertex> mPersistentLines;
     bool mEnabled = true;
 };
+
+// The process-wide instance for the physics debug drawing; other owners make their own.
+extern Visualization theVisualization;
+
+// The built-in visualization program (invalid until the built-in programs exist).
+ShaderHandle GetVisualizationShader();
 
 } // namespace Kelvane::Graphics

@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
+#include "kel/graphics/kel_renderer.h"
 #include "kel/graphics/kel_visualization.h"
 #include "kel/physics/kel_physical_world.h"
 
@@ -418,10 +419,15 @@ void RaycastVehicle::DebugRender() const
     Kelvane::Graphics::Visualization vehicleSpace;
     Kelvane::Graphics::Visualization worldSpace;
     BuildDebugLines(vehicleSpace, worldSpace);
-    // The vehicle-space lines are meant to be drawn with the body's matrix as
-    // the object-to-world transform and the engine's axes at its origin; the
-    // renderer state for that comes with the 3D renderer.
+    // The suspensions are drawn with the body's matrix as the object-to-world
+    // transform, with the engine's axes at the vehicle's origin.
+    const RigidBody* body = GetBody();
+    Kelvane::Graphics::PushRendererState();
+    Kelvane::Graphics::SetStandardTransformUniforms(
+        Grellwick::Math::MatrixDoubleToFloat(body != nullptr ? body->mObjectToWorld : Matrix4d()));
+    Kelvane::Graphics::Visualization::RenderOrigin(2.0f, false);
     vehicleSpace.Render();
+    Kelvane::Graphics::PopRendererState();
     worldSpace.Render();
 }
 

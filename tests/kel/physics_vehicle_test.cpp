@@ -278,5 +278,9 @@ TEST_F(VehicleOnFloor, DebugLinesOfTheWheels)
     EXPECT_EQ(vehicleSpace.GetFrameLines().size(), 2u * (4 * (3 + 6 * 25) + 3 * 25));
     // Per wheel on the ground 3 lines, and one across the front axle.
     EXPECT_EQ(worldSpace.GetFrameLines().size(), 2u * (4 * 3 + 1));
+    // Without a graphics context there is no visualization program to draw with.
+    VellmaraTest::ErrorRecorder errors;
     vehicle->DebugRender();
+    EXPECT_TRUE(errors.Contains("kelError: Expected shaders to be created before rendering visualization origins."));
+    EXPECT_TRUE(errors.Contains("kelError: Expected shaders to be created before rendering visualizations."));
 }

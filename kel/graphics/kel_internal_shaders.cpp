@@ -1,0 +1,150 @@
+#include "kel/graphics/kel_internal_shaders.h"
+
+namespace Kelvane::Graphics {
+
+ShaderHandle SkyShader;
+ShaderHandle GridShader;
+ShaderHandle NoDetailShader;
+ShaderHandle LowDetailShader;
+ShaderHandle HighDetailShader;
+ShaderHandle HighDetailAmbientOcclusionShader;
+ShaderHandle BloomFilterShader;
+ShaderHandle BloomDownShader;
+ShaderHandle BloomUpShader;
+ShaderHandle BloomCombineShader;
+ShaderHandle DecalShader;
+ShaderHandle SimpleCopyShader;
+ShaderHandle PostEffectsShader;
+ShaderHandle AnimationShader;
+ShaderHandle ShadowShader;
+ShaderHandle AmbientOcclusionShader;
+ShaderHandle AmbientCombineShader;
+ShaderHandle AmbientBlurShader;
+ShaderHandle BillboardShader;
+ShaderHandle ParticleShader;
+ShaderHandle VisualizationShader;
+
+namespace {
+
+using Grellwick::Math::Matrix4;
+using Grellwick::Math::Vector2;
+using Grellwick::Math::Vector4;
+
+constexpr const char* kVisualizationVertex = R"(#version 150
+// Visualization
+in vec3 vsPosition;
+in vec4 vsColor;
+uniform mat4 uObjectToProjection;
+out vec4 fsColor;
+void main()
+{
+    gl_Position = vec4(vsPosition, 1.0) * uObjectToProjection;
+    fsColor = vsColor;
+}
+)";
+
+constexpr const char* kVisualizationFragment = R"(#version 150
+// Visualization
+in vec4 fsColor;
+out vec4 finalFragColor;
+void main()
+{
+    finalFragColor = vec4(pow(fsColor.rgb, vec3(2.2)), fsColor.a);
+}
+)";
+
+void SetInternalShaderDefaults()
+{
+    const Matrix4 identity;
+    for (const char* name : {"uObjectToWorld", "uWorldToView", "uViewToProjection", "uObjectToProjection",
+             "uObjectToView", "uSunCameraView"}) {
+        SetGlobalUniform(name, identity);
+    }
+    SetGlobalUniform("uIsHighDynamicRange", 1);
+    SetGlobalUniform("uIsAmbientOcclusionEnabled", 1);
+    SetGlobalUniform("uTonemap", 1);
+    // White point red, green, blue and the exposure in stops.
+    SetGlobalUniform("uCameraWhiteAndExposure", Vector4{4.0f, 4.25f, 4.5f, 1.5f});
+    SetGlobalUniform("uSkyLuminance", 1.05f);
+    SetGlobalUniform("uSkyTurbidity", 8.0f);
+    SetGlobalUniform("uSkyReileigh", 1.25f);
+    SetGlobalUniform("uInstancedRendering", 0);
+    SetGlobalUniform("uTotalViewportCount", 1);
+    SetGlobalUniform("uCurrentViewportIndex", 0);
+    // Texture units.
+    SetGlobalUniform("sDepthTexture", 0);
+    SetGlobalUniform("sAmbientColorTexture", 1);
+    SetGlobalUniform("uMipLevel", 0);
+    SetGlobalUniform("uBlurDirection", Vector2{0.0f, 0.0f});
+    SetGlobalUniform("uViewportSize", Vector2{0.0f, 0.0f});
+    SetGlobalUniform("sEnvironmentCubeTexture", 8);
+    SetGlobalUniform("sShadowTexture", 4);
+    SetGlobalUniform("uShadowPoissonSamples", 8);
+    SetGlobalUniform("uShadowPoissonScales", Vector4{1500.0f, 2000.0f, 2250.0f, 2500.0f});
+    SetGlobalUniform("uShadowNormalOffset", Vector4{0.05f, 0.05f, 0.05f, 0.05f});
+    SetGlobalUniform("uShadowBias", Vector4{0.000137f, 0.000074f, 0.000305f, 0.001905f});
+    // Unit vector from the scene towards the sun.
+    SetGlobalUniform("uSunLightDirection", Vector4{-0.447766751f, 0.373415232f, 0.812444329f, 0.422158539f});
+    const Vector4 white{1.0f, 1.0f, 1.0f, 1.0f};
+    SetGlobalUniform("uSunLightColor", white);
+    SetGlobalUniform("uAmbientLightColor", white);
+    SetGlobalUniform("uMaterialColor", white);
+    SetGlobalUniform("uMetalness", 1.0f);
+    SetGlobalUniform("uRoughness", 1.0f);
+    SetGlobalUniform("uNormalStrength", 1.0f);
+    SetGlobalUniform("sAlbedoTexture", 0);
+    SetGlobalUniform("sMetalnessTexture", 1);
+    SetGlobalUniform("sRoughnessTexture", 2);
+    SetGlobalUniform("sNormalTexture", 3);
+}
+
+} // namespace
+
+void SetGlobalUniform(const std::string& name, const Matrix4& value)
+{
+    theShaderManager.SetShaderUniform(name, value.elements, 16);
+}
+
+void SetGlobalUniform(const std::string& name, const Vector2& value)
+{
+    const float values[2] = {value.x, value.y};
+    theShaderManager.SetShaderUniform(name, values, 2);
+}
+
+void SetGlobalUniform(const std::string& name, const Vector4& value)
+{
+    const float values[4] = {value.x, value.y, value.z, value.w};
+    theShaderManager.SetShaderUniform(name, values, 4);
+}
+
+void SetGlobalUniform(const std::string& name, int value) { theShaderManager.SetShaderUniform(name, value); }
+
+void SetGlobalUniform(const std::string& name, float value) { theShaderManager.SetShaderUniform(name, &value, 1); }
+
+void CreateInternalShaders()
+{
+    VisualizationShader = theShaderManager.CreateShaderFromData(kVisualizationVertex, kVisualizationFragment, "");
+    SetInternalShaderDefaults();
+}
+
+bool AreInternalShadersCreated()
+{
+    // The first program of the set that exists so far.
+    return VisualizationShader.IsValid();
+}
+
+bool IsInternalShader(ShaderHandle handle)
+{
+    if (!handle.IsValid()) {
+        return false;
+    }
+    for (const ShaderHandle& internal : {SkyShader, NoDetailShader, LowDetailShader, HighDetailShader, ShadowShader,
+             BillboardShader, ParticleShader, VisualizationShader, AnimationShader}) {
+        if (handle == internal) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Kelvane::Graphics
