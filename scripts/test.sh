@@ -21,6 +21,9 @@ cmake --build "$build" -j "$(nproc)"
 # No sound card, no display, no one to answer a message box.
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's software renderer draws on the calling thread: no driver threads left
+# running when the leak checker stops the process at exit.
+export LP_NUM_THREADS=0
 export VELLMARA_NONINTERACTIVE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
