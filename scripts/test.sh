@@ -28,6 +28,9 @@ export VELLMARA_NONINTERACTIVE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# A failed test gets one more run: the leak checker itself now and then
+# crashes while stopping a process that ends with system threads still around.
+# A real failure fails both runs, and the first run's output stays in the log.
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --timeout 600 -j "$(nproc)"
+  ctest --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -12,8 +13,20 @@
 // present) and Mesa's driver are not ours; every other leak fails the test.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
 
+// SDL may reach the software driver through EGL and unload it when the
+// window closes; leaks inside an unloaded library cannot be told apart from
+// ours. Keeping the driver libraries loaded lets the suppressions above name
+// them.
+void KeepGraphicsDriverLoaded()
+{
+    for (const char* library : {"libEGL_mesa.so.0", "libGLX_mesa.so.0", "swrast_dri.so"}) {
+        dlopen(library, RTLD_NOW | RTLD_NODELETE);
+    }
+}
+
 int main(int argc, char** argv)
 {
+    KeepGraphicsDriverLoaded();
     testing::InitGoogleTest(&argc, argv);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "vellmara-test-XXXXXX").string();
