@@ -1,71 +1,37 @@
 #pragma once
-// The window fixture of the framework's GL tests with the 3D engine's shader
-// manager joined to the graphics-context hooks, a 256 x 256 render target
-// and pixel read-back.
+// The framework's 2D GL fixture (a 256 x 256 render target and pixel
+// read-back) with the 3D engine's shader manager joined to the
+// graphics-context hooks.
 
-#include "grellwick/gl/gl_window_fixture.h"
+#include "grellwick/gl/graphics_2d_fixture.h"
 
-#include "grellwick/graphics/gw_render_target.h"
-#include "grellwick/graphics/gw_renderer.h"
-#include "grellwick/graphics/gw_texture_manager.h"
 #include "kel/graphics/kel_shader_manager.h"
 
 #include <GL/glew.h>
 
-#include <array>
-#include <memory>
+#include <vector>
 
 namespace VellmaraTest {
 
-using Pixel = std::array<int, 4>;
-
-class KelGlTest : public GlWindowTest {
+class KelGlTest : public Gl2dTest {
 protected:
     static constexpr int kSide = 256;
 
     void SetUp() override
     {
-        mHandler.onCreateGraphics = [] {
-            Grellwick::Graphics::theTextureManager.CreateGraphicsContext();
-            Grellwick::Graphics::RenderTarget::CreateAllGraphicsContexts();
-            Kelvane::Graphics::theShaderManager.CreateGraphicsContext();
-        };
-        mHandler.onDestroyGraphics = [] {
-            Kelvane::Graphics::theShaderManager.DestroyGraphicsContext();
-            Grellwick::Graphics::RenderTarget::DestroyAllGraphicsContexts();
-            Grellwick::Graphics::theTextureManager.DestroyGraphicsContext();
-        };
-    }
-
-    void TearDown() override
-    {
-        mTarget.reset();
-        GlWindowTest::TearDown();
-    }
-
-    void OpenWithTarget()
-    {
-        OpenWindow();
-        mTarget = std::make_unique<Grellwick::Graphics::RenderTarget>(kSide, kSide,
-            Grellwick::Graphics::TextureFormat::ARGB8, Grellwick::Graphics::TextureFormat::None);
-    }
-
-    // Binds the target, clears it to transparent black and starts a frame.
-    void BeginFrame()
-    {
-        Grellwick::Graphics::BindRenderTarget(*mTarget, 0);
-        Grellwick::Graphics::RenderTarget::Clear(*mTarget, Grellwick::Graphics::Color(0.0f, 0.0f, 0.0f, 0.0f));
-        Grellwick::gwImplementation::Renderer::BeginRendering();
+        Gl2dTest::SetUp();
+        onCreateGraphics = [] { Kelvane::Graphics::theShaderManager.CreateGraphicsContext(); };
+        onDestroyGraphics = [] { Kelvane::Graphics::theShaderManager.DestroyGraphicsContext(); };
     }
 
     void EndFrame()
     {
-        Grellwick::gwImplementation::Renderer::EndRendering();
+        Gl2dTest::EndFrame();
         Grellwick::Graphics::UnbindRenderTarget(*mTarget);
     }
 
     // The pixel in OpenGL's window coordinates (origin bottom-left) of the bound target.
-    static Pixel ReadPixel(int x, int y)
+    static Pixel ReadGlPixel(int x, int y)
     {
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         uint8 rgba[4] = {};
@@ -92,7 +58,6 @@ protected:
         mApplication->SetWindowProperties(mApplication->GetWindowProperties());
     }
 
-    std::unique_ptr<Grellwick::Graphics::RenderTarget> mTarget;
 };
 
 } // namespace VellmaraTest

@@ -352,7 +352,7 @@ TEST_F(ShaderManagerTest, ProgramsAndTheirValuesComeBackWithANewContext)
     EXPECT_EQ(current, twoDimensional);
     Grellwick::Graphics::theTextureManager.BindTexture(Grellwick::Graphics::BlankTexture());
     Renderer::RenderQuad({0.0f, 0.0f}, {16.0f, 16.0f}, 0xFF0000FF, 0.0f, 0.0f, 1.0f, 1.0f);
-    EXPECT_EQ(ReadPixel(8, kSide - 8), (VellmaraTest::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadGlPixel(8, kSide - 8), (VellmaraTest::Pixel{255, 0, 0, 255}));
     EndFrame();
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
     theShaderManager.DestroyShader(fromFile);

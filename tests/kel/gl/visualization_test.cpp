@@ -55,12 +55,12 @@ TEST_F(VisualizationTest, FrameAndPersistentLinesAreDrawnInLinearColour)
 
     BeginClipSpaceFrame();
     visualization.Render();
-    EXPECT_EQ(ReadPixel(32, 64), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadGlPixel(32, 64), (Pixel{255, 0, 0, 255}));
     // 128 of 255 is about 0.22 once converted to linear.
-    const Pixel grey = ReadPixel(192, 200);
+    const Pixel grey = ReadGlPixel(192, 200);
     EXPECT_NEAR(grey[0], 56, 1);
     EXPECT_NEAR(grey[2], 56, 1);
-    EXPECT_EQ(ReadPixel(32, 32), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(ReadGlPixel(32, 32), (Pixel{0, 0, 0, 0}));
 
     // The lines follow the renderer's transform, which the pop restores.
     BeginClipSpaceFrame();
@@ -71,8 +71,8 @@ TEST_F(VisualizationTest, FrameAndPersistentLinesAreDrawnInLinearColour)
     visualization.Render();
     PopRendererState();
     EXPECT_EQ(GetObjectMatrix(), Matrix4());
-    EXPECT_EQ(ReadPixel(32, 128), (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(ReadPixel(32, 64), (Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(ReadGlPixel(32, 128), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadGlPixel(32, 64), (Pixel{0, 0, 0, 0}));
 
     // Disabled: nothing is drawn, lines are still collected.
     BeginClipSpaceFrame();
@@ -95,9 +95,9 @@ TEST_F(VisualizationTest, OriginAxesAreDrawnAtTheCurrentTransform)
         // Centred on pixel (128, 128).
         SetStandardTransformUniforms(Translation(PixelCenter(128), PixelCenter(128), 0.0f));
         Visualization::RenderOrigin(0.5f, negativeAxes);
-        EXPECT_EQ(ReadPixel(160, 128), (Pixel{255, 0, 0, 255}));
-        EXPECT_EQ(ReadPixel(128, 160), (Pixel{0, 255, 0, 255}));
-        const Pixel negativeX = ReadPixel(96, 128);
+        EXPECT_EQ(ReadGlPixel(160, 128), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(ReadGlPixel(128, 160), (Pixel{0, 255, 0, 255}));
+        const Pixel negativeX = ReadGlPixel(96, 128);
         if (negativeAxes) {
             // 0x88 converted to linear.
             EXPECT_NEAR(negativeX[0], 64, 1);
@@ -106,7 +106,7 @@ TEST_F(VisualizationTest, OriginAxesAreDrawnAtTheCurrentTransform)
         else {
             EXPECT_EQ(negativeX, (Pixel{0, 0, 0, 0}));
         }
-        EXPECT_EQ(ReadPixel(128, 96)[1] != 0, negativeAxes);
+        EXPECT_EQ(ReadGlPixel(128, 96)[1] != 0, negativeAxes);
     }
     EndFrame();
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
@@ -155,7 +155,7 @@ TEST_F(VisualizationTest, APhysicsWorldWithARaycastVehicleDrawsThroughThePhysica
     // to the right of the body, beyond the wheels and the axle line.
     bool redAxisFound = false;
     for (int row = 128; row < 160 && !redAxisFound; ++row) {
-        redAxisFound = ReadPixel(128 + 38, row) == Pixel{255, 0, 0, 255};
+        redAxisFound = ReadGlPixel(128 + 38, row) == Pixel{255, 0, 0, 255};
     }
     EXPECT_TRUE(redAxisFound);
     EXPECT_EQ(GetObjectMatrix(), Matrix4());
