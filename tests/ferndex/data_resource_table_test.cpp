@@ -1,6 +1,7 @@
 // The process-wide resource table: registration, checks against the
 // registered record, aliases, categories, and the paths a bundle may name.
 #include "ferndex/data_resource_table.h"
+#include "resource_file_fixture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@ namespace {
 const ResourceKey kRockKey = UuidFromString("11111111-2222-4333-8444-555555555555");
 const ResourceKey kOtherKey = UuidFromString("aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee");
 
-class ResourceTableTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        DataResourceTable::ClearResources();
-        std::filesystem::create_directories("data/meshes");
-        // CRC-32 of "123456789" is the standard check value 0xCBF43926.
-        VellmaraTest::WriteWholeFile("data/meshes/rock.msh", "123456789");
-    }
-    void TearDown() override { DataResourceTable::ClearResources(); }
-};
+class ResourceTableTest : public FerndexTest::ResourceFileTest {};
 
 } // namespace
 

@@ -17,17 +17,10 @@ using FerndexTest::ValueText;
 using Grellwick::Core::DynamicStructure;
 using Grellwick::Math::Matrix4;
 using VellmaraTest::ErrorRecorder;
+using VellmaraTest::Translation;
 
 namespace {
 
-Matrix4 Translation(float x, float y, float z)
-{
-    Matrix4 matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return matrix;
-}
 
 Bytes& PropertySet(Bytes& bytes, const std::vector<std::pair<std::string, DynamicStructure>>& properties)
 {

@@ -3,6 +3,7 @@
 #include "bundle_bytes.h"
 #include "ferndex/ferndex.h"
 #include "grellwick/core/gw_json_file.h"
+#include "resource_file_fixture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -48,16 +49,8 @@ BundleComponent Component(const ResourceKey& key, const ResourceKey& definition)
     return component;
 }
 
-class BundleTest : public testing::Test {
+class BundleTest : public FerndexTest::ResourceFileTest {
 protected:
-    void SetUp() override
-    {
-        DataResourceTable::ClearResources();
-        std::filesystem::create_directories("data/meshes");
-        VellmaraTest::WriteWholeFile("data/meshes/rock.msh", "123456789");
-    }
-    void TearDown() override { DataResourceTable::ClearResources(); }
-
     // Two nodes, two resources, prefab data and component properties.
     static ImprovedTrackBundle FullBundle()
     {

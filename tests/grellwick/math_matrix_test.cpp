@@ -12,22 +12,13 @@
 
 using namespace Grellwick::Math;
 using VellmaraTest::ErrorRecorder;
+using VellmaraTest::Translation;
 
 namespace {
 
 const char* const kOperandsAliased =
     "gwExternalError: Invalid parameter; expected result to be different than leftSide and rightSide";
 const char* const kInputAliased = "gwExternalError: Invalid parameter, expected result to be different than input.";
-
-template <typename T>
-TypedMatrix4<T> Translation(T x, T y, T z)
-{
-    TypedMatrix4<T> matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return matrix;
-}
 
 template <typename T>
 TypedMatrix4<T> Scale(T factor)

@@ -11,6 +11,7 @@ using VellmaraTest::ErrorRecorder;
 namespace {
 
 using ChildIndex = Node::ChildIndex;
+using VellmaraTest::Translation;
 
 // Records every activation hook and its own destruction into a shared list.
 class RecordingNode : public Node {
@@ -58,14 +59,6 @@ protected:
     Node* b;
 };
 
-Matrix4 Translation(float x, float y, float z)
-{
-    Matrix4 matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return matrix;
-}
 
 // A quarter turn about z: (1, 0, 0) goes to (0, 1, 0) with row vectors.
 Matrix4 QuarterTurnAboutZ()

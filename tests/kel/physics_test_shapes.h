@@ -2,6 +2,7 @@
 // Shapes and placements shared by the physics tests.
 
 #include "kel/physics/kel_collision.h"
+#include "support/test_support.h"
 
 #include <memory>
 
@@ -11,14 +12,8 @@ using Kelvane::Physics::BoundingVolume;
 using Kelvane::Physics::Matrix4d;
 using Kelvane::Physics::Vector3d;
 
-inline Matrix4d Translation(double x, double y, double z)
-{
-    Matrix4d matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return matrix;
-}
+// Placements are double precision in the physics.
+inline Matrix4d Translation(double x, double y, double z) { return VellmaraTest::Translation<double>(x, y, z); }
 
 // A square floor in the plane y = height, from -halfSize to +halfSize in x and
 // z, split into cells x cells quads; every triangle faces up (its

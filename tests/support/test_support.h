@@ -2,6 +2,9 @@
 // Helpers shared by the test programs.
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/math/gw_matrix.h"
+
+#include <type_traits>
 
 #include <string>
 #include <vector>
@@ -33,6 +36,18 @@ private:
 // Whole-file helpers for fixtures written and read back by tests.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& contents);
+
+// A matrix that only moves by (x, y, z); float unless asked otherwise, so
+// that plain numbers can be given.
+template <typename T = float>
+Grellwick::Math::TypedMatrix4<T> Translation(std::type_identity_t<T> x, std::type_identity_t<T> y, std::type_identity_t<T> z)
+{
+    Grellwick::Math::TypedMatrix4<T> matrix;
+    matrix[12] = x;
+    matrix[13] = y;
+    matrix[14] = z;
+    return matrix;
+}
 
 // Absolute path of a file in the source tree, for fixtures kept beside the tests.
 std::string SourcePath(const std::string& relative);

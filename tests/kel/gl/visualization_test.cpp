@@ -16,20 +16,13 @@ using Grellwick::Math::Matrix4;
 using Grellwick::Math::Vector3;
 using VellmaraTest::ErrorRecorder;
 using VellmaraTest::Pixel;
+using VellmaraTest::Translation;
 
 namespace {
 
 // Clip-space coordinate of the centre of a pixel column or row.
 float PixelCenter(int pixel) { return (static_cast<float>(pixel) + 0.5f) / 128.0f - 1.0f; }
 
-Matrix4 Translation(float x, float y, float z)
-{
-    Matrix4 matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return matrix;
-}
 
 class VisualizationTest : public VellmaraTest::KelGlTest {
 protected:
