@@ -29,7 +29,7 @@ void BodyTilt::Step(const Matrix4d& vehicleToWorld, const Vector3d& linearVeloci
     const double pitchTarget = std::clamp(local.z / 10.0 * 0.5, -kMaximumTarget, kMaximumTarget);
     roll += (rollTarget * kRadiansPerUnit - roll) * kEasing;
     pitch += (pitchTarget * -kRadiansPerUnit - pitch) * kEasing;
-    tiltMatrix = Grellwick::Math::MultiplyMatricesCopy(RotationAboutAxis({0, 0, 1}, roll), RotationAboutAxis({1, 0, 0}, pitch));
+    tiltMatrix = Grellwick::Math::MultiplyMatricesCopy(RotationAboutAxis(2, roll), RotationAboutAxis(0, pitch));
 }
 
 } // namespace Vellmara::GameState::PhysicsModels

@@ -10,6 +10,11 @@ namespace Vellmara::GameState::PhysicsModels {
 struct BodyTilt {
     // One fixed step after the controls, from the vehicle's placement and velocity.
     void Step(const Matrix4d& vehicleToWorld, const Vector3d& linearVelocity);
+    // The tilted body: the tilt in vehicle space, then the vehicle's placement.
+    Matrix4d Apply(const Matrix4d& vehicleToWorld) const
+    {
+        return Grellwick::Math::MultiplyMatricesCopy(tiltMatrix, vehicleToWorld);
+    }
 
     Vector3d previousLinearVelocity;
     // Roll about z, then pitch about x, in vehicle space.

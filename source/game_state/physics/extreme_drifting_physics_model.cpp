@@ -43,24 +43,15 @@ double AngleBetween(const Vector3d& first, const Vector3d& second)
 } // namespace
 
 ExtremeDriftingPhysicsModel::ExtremeDriftingPhysicsModel(Kelvane::Physics::PhysicalWorld& world)
-    : RaycastVehiclePhysicsModelInterface(world, GetRacecarVehicleParameters())
+    : EngineDrivenPhysicsModel(world, kTopGear)
 {
-    AddRacecarWheels(GetVehicle());
-    mGearbox.topGear = kTopGear;
-}
-
-Matrix4d ExtremeDriftingPhysicsModel::GetVisualToWorld() const
-{
-    return Grellwick::Math::MultiplyMatricesCopy(mBodyTilt.tiltMatrix, GetVehicleToWorld());
 }
 
 void ExtremeDriftingPhysicsModel::ResetPhysics()
 {
-    RaycastVehiclePhysicsModelInterface::ResetPhysics();
+    EngineDrivenPhysicsModel::ResetPhysics();
     mHandbrake = 0;
     mDriftTimer = Grellwick::Game::GameTimer(0);
-    mEngineSpeed = 0.0;
-    mGearbox.Reset();
 }
 
 void ExtremeDriftingPhysicsModel::Simulate(const RacecarControllerInterface& controller)
@@ -124,7 +115,7 @@ void ExtremeDriftingPhysicsModel::StepDrift(double horizontalSpeed, float steeri
     body->mLinearVelocity -= side * (lateral * kLateralSlideDamping * kStep);
 
     const double yawShare = std::clamp(horizontalSpeed / kFullYawSpeed, 0.0, 1.0);
-    const Matrix4d yaw = RotationAboutAxis({0, 1, 0}, steering * -yawShare * std::numbers::pi * kStep);
+    const Matrix4d yaw = RotationAboutAxis(1, steering * -yawShare * std::numbers::pi * kStep);
     body->mObjectToWorld = Grellwick::Math::MultiplyMatricesCopy(yaw, body->mObjectToWorld);
 }
 

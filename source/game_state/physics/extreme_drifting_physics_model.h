@@ -7,18 +7,15 @@
 
 #include "grellwick/game/gw_game_timer.h"
 #include "source/game_state/physics/body_tilt.h"
-#include "source/game_state/physics/gearbox.h"
-#include "source/game_state/physics/raycast_vehicle_physics_model_interface.h"
+#include "source/game_state/physics/engine_driven_physics_model.h"
 
 namespace Vellmara::GameState::PhysicsModels {
 
-class ExtremeDriftingPhysicsModel : public RaycastVehiclePhysicsModelInterface {
+class ExtremeDriftingPhysicsModel : public EngineDrivenPhysicsModel {
 public:
     explicit ExtremeDriftingPhysicsModel(Kelvane::Physics::PhysicalWorld& world);
 
-    Matrix4d GetVisualToWorld() const override;
-    double GetEngineSpeed() const override { return mEngineSpeed; }
-    int GetGear() const override { return mGearbox.gear; }
+    Matrix4d GetVisualToWorld() const override { return mBodyTilt.Apply(GetVehicleToWorld()); }
     bool IsDrifting() const { return mHandbrake == 1 || !mDriftTimer.IsZero(); }
 
 protected:
@@ -31,8 +28,6 @@ private:
     // slide and yaws the body with the steering.
     void StepDrift(double horizontalSpeed, float steering);
 
-    double mEngineSpeed = 0.0; // rpm
-    Gearbox mGearbox;
     BodyTilt mBodyTilt;
     Grellwick::Game::GameTimer mDriftTimer;
     uint8 mHandbrake = 0;

@@ -4,25 +4,16 @@
 // curve, steering that softens with speed, air drag, rolling resistance, and
 // a racecar that holds still when nothing drives it.
 
-#include "source/game_state/physics/gearbox.h"
-#include "source/game_state/physics/raycast_vehicle_physics_model_interface.h"
+#include "source/game_state/physics/engine_driven_physics_model.h"
 
 namespace Vellmara::GameState::PhysicsModels {
 
-class ExtremelyBasicsPhysicsModel : public RaycastVehiclePhysicsModelInterface {
+class ExtremelyBasicsPhysicsModel : public EngineDrivenPhysicsModel {
 public:
     explicit ExtremelyBasicsPhysicsModel(Kelvane::Physics::PhysicalWorld& world);
 
-    double GetEngineSpeed() const override { return mEngineSpeed; }
-    int GetGear() const override { return mGearbox.gear; }
-
 protected:
-    void ResetPhysics() override;
     void Simulate(const RacecarControllerInterface& controller) override;
-
-private:
-    double mEngineSpeed = 0.0; // rpm
-    Gearbox mGearbox;
 };
 
 } // namespace Vellmara::GameState::PhysicsModels

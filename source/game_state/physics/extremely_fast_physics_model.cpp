@@ -1,7 +1,5 @@
 #include "source/game_state/physics/extremely_fast_physics_model.h"
 
-#include "source/game_state/physics/racecar_controls.h"
-
 namespace Vellmara::GameState::PhysicsModels {
 
 namespace {
@@ -12,28 +10,13 @@ constexpr double kMaximumSteeringAngle = 0.3490658503988659; // 20 degrees
 } // namespace
 
 ExtremelyFastPhysicsModel::ExtremelyFastPhysicsModel(Kelvane::Physics::PhysicalWorld& world)
-    : RaycastVehiclePhysicsModelInterface(world, GetRacecarVehicleParameters())
+    : EngineDrivenPhysicsModel(world, kTopGear)
 {
-    AddRacecarWheels(GetVehicle());
-    mGearbox.topGear = kTopGear;
-}
-
-Matrix4d ExtremelyFastPhysicsModel::GetVisualToWorld() const
-{
-    return Grellwick::Math::MultiplyMatricesCopy(mBodyTilt.tiltMatrix, GetVehicleToWorld());
-}
-
-void ExtremelyFastPhysicsModel::ResetPhysics()
-{
-    RaycastVehiclePhysicsModelInterface::ResetPhysics();
-    mGearbox.Reset();
-    mEngineSpeed = 0.0;
 }
 
 void ExtremelyFastPhysicsModel::Simulate(const RacecarControllerInterface& controller)
 {
-    RaycastVehiclePhysicsModelInterface::Simulate(controller);
-    mEngineSpeed = StepBasicDrivetrain(GetVehicle(), mGearbox, mEngineSpeed, controller, kMaximumSteeringAngle);
+    SimulateBasicDrivetrain(controller, kMaximumSteeringAngle);
     mBodyTilt.Step(GetVehicleToWorld(), GetLinearVelocity());
 }
 

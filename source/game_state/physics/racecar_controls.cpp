@@ -192,24 +192,16 @@ double StepBasicDrivetrain(RaycastVehicle& vehicle, Gearbox& gearbox, double eng
     return engineSpeed;
 }
 
-Matrix4d RotationAboutAxis(const Vector3d& axis, double angle)
+Matrix4d RotationAboutAxis(int axis, double angle)
 {
-    const double s = std::sin(angle);
-    const double c = std::cos(angle);
-    const double t = 1.0 - c;
-    const double x = axis.x;
-    const double y = axis.y;
-    const double z = axis.z;
+    // Turns the next axis towards the one after it: y towards z about x, z
+    // towards x about y, x towards y about z.
+    const int from = (axis + 1) % 3;
+    const int to = (axis + 2) % 3;
     Matrix4d rotation;
-    rotation[0] = t * x * x + c;
-    rotation[1] = t * x * y + s * z;
-    rotation[2] = t * x * z - s * y;
-    rotation[4] = t * x * y - s * z;
-    rotation[5] = t * y * y + c;
-    rotation[6] = t * y * z + s * x;
-    rotation[8] = t * x * z + s * y;
-    rotation[9] = t * y * z - s * x;
-    rotation[10] = t * z * z + c;
+    rotation[from * 4 + from] = rotation[to * 4 + to] = std::cos(angle);
+    rotation[from * 4 + to] = std::sin(angle);
+    rotation[to * 4 + from] = -std::sin(angle);
     return rotation;
 }
 

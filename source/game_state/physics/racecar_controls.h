@@ -61,8 +61,8 @@ void ClampStandstillAndSpin(Kelvane::Physics::RaycastVehicle& vehicle, double ho
 double StepBasicDrivetrain(Kelvane::Physics::RaycastVehicle& vehicle, Gearbox& gearbox, double engineSpeed,
                            const RacecarControllerInterface& controller, double maximumSteeringAngle);
 
-// Rotation by angle radians about a unit axis, counter-clockwise seen from
-// the axis's tip (row vectors, as every matrix here).
-Matrix4d RotationAboutAxis(const Vector3d& axis, double angle);
+// Rotation by angle radians about axis 0 (x), 1 (y) or 2 (z), counter-
+// clockwise seen from the axis's tip (row vectors, as every matrix here).
+Matrix4d RotationAboutAxis(int axis, double angle);
 
 } // namespace Vellmara::GameState::PhysicsModels
