@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <ostream>
 
 using namespace Vellmara::GameState;
 using namespace Vellmara::GameState::PhysicsModels;
@@ -50,6 +51,8 @@ struct ModelCase {
     int type;
     int topGear;
 };
+
+void PrintTo(const ModelCase& model, std::ostream* output) { *output << "model type " << model.type; }
 
 class RacecarOnFloor : public testing::TestWithParam<ModelCase> {
 protected:
