@@ -1,4 +1,5 @@
 #include "kel/core/kel_mesh_manager.h"
+#include "kel/physics/kel_collision.h"
 
 #include "support/test_support.h"
 
@@ -160,4 +161,21 @@ TEST(MeshManager, ReloadReplacesChangedMeshesInPlaceAndKeepsThemWhenTheFileBreak
     RewriteFile("reloaded.msh", TextMeshFile(1));
     EXPECT_TRUE(MeshManager::ReloadChangedMeshes().empty());
     MeshManager::DestroyMesh(untouched);
+}
+
+TEST(MeshManager, CollisionMeshesReadTheCachedMeshByHandle)
+{
+    using Kelvane::Physics::BoundingVolume;
+    using Kelvane::Physics::MeshShape;
+    const MeshHandle handle = MeshManager::CreateMeshFromData(Triangle(), {0, 1, 2}, MeshData::kDefaultMeshType);
+    const BoundingVolume volume(handle);
+    EXPECT_EQ(volume.Get<MeshShape>().GetTriangleCount(), 1u);
+    EXPECT_EQ(volume.Get<MeshShape>().positions[1].x, 1.0);
+    MeshManager::DestroyMesh(handle);
+
+    VellmaraTest::ErrorRecorder errors;
+    EXPECT_EQ(BoundingVolume(MeshHandle()).Get<MeshShape>().GetTriangleCount(), 0u);
+    EXPECT_TRUE(errors.Empty());
+    EXPECT_EQ(BoundingVolume(handle).Get<MeshShape>().GetTriangleCount(), 0u);
+    EXPECT_TRUE(errors.Contains("Attempting to get a mesh that does not exist!"));
 }
