@@ -76,11 +76,6 @@ private:
     bool mChanged;
 };
 
-bool IsTransparentKey(const ClusterKey& key)
-{
-    return key.material.IsValid() && GetMaterialData(key.material).IsTransparent();
-}
-
 bool DrawsAlone(const Graphic& graphic, bool useGraphicShaders)
 {
     return graphic.GetAnimationHandle().IsValid() ||
@@ -89,15 +84,15 @@ bool DrawsAlone(const Graphic& graphic, bool useGraphicShaders)
 
 } // namespace
 
+ClusterKey MakeClusterKey(MeshHandle mesh, MaterialHandle material, ShaderHandle shader)
+{
+    return {mesh, material, shader, material.IsValid() && GetMaterialData(material).IsTransparent()};
+}
+
 bool ClusterKey::operator<(const ClusterKey& other) const
 {
-    const bool transparent = IsTransparentKey(*this);
-    const bool otherTransparent = IsTransparentKey(other);
-    if (transparent != otherTransparent) {
-        return otherTransparent;
-    }
-    return std::tuple(mesh.GetValue(), material.GetValue(), shader.GetValue()) <
-        std::tuple(other.mesh.GetValue(), other.material.GetValue(), other.shader.GetValue());
+    return std::tuple(transparentMaterial, mesh.GetValue(), material.GetValue(), shader.GetValue()) <
+        std::tuple(other.transparentMaterial, other.mesh.GetValue(), other.material.GetValue(), other.shader.GetValue());
 }
 
 float GetViewDepth(const Graphic& graphic, const Matrix4& worldToView)
@@ -133,13 +128,14 @@ void GroupIntoClusters(const std::vector<DepthEntry>& opaque, bool useGraphicSha
             drawnAlone.push_back(entry.graphic);
         }
         else {
-            clusters.push_back({{graphic.GetMeshHandle(), graphic.GetMaterial(), graphic.GetEffectiveShader()},
-                graphic.GetObjectToWorld()});
+            const ClusterKey key =
+                MakeClusterKey(graphic.GetMeshHandle(), graphic.GetMaterial(), graphic.GetEffectiveShader());
+            clusters.push_back({key, static_cast<uint32>(clusters.size()), &graphic.GetObjectToWorld()});
         }
     }
-    // Stable, so each key's graphics stay nearest first.
-    std::stable_sort(clusters.begin(), clusters.end(),
-        [](const ClusterEntry& a, const ClusterEntry& b) { return a.key < b.key; });
+    std::sort(clusters.begin(), clusters.end(), [](const ClusterEntry& a, const ClusterEntry& b) {
+        return a.key < b.key || (a.key == b.key && a.depthOrder < b.depthOrder);
+    });
 }
 
 RenderQueue& TheRenderQueue()
@@ -214,7 +210,7 @@ void RenderQueue::Render(const Matrix4& worldToView, const Grellwick::Graphics::
         }
         for (size_t first = 0; first < lists.clusters.size();) {
             size_t end = first + 1;
-            while (end < lists.clusters.size() && !(lists.clusters[first].key < lists.clusters[end].key)) {
+            while (end < lists.clusters.size() && lists.clusters[end].key == lists.clusters[first].key) {
                 ++end;
             }
             RenderGraphicsCluster(std::span(lists.clusters).subspan(first, end - first));
@@ -340,7 +336,7 @@ void RenderQueue::RenderGraphicsCluster(std::span<const ClusterEntry> cluster)
     SetInstancedRendering(key.shader, 0);
     for (const ClusterEntry& entry : cluster) {
         PushRendererState();
-        MultiplyObjectMatrix(entry.transform);
+        MultiplyObjectMatrix(*entry.transform);
         RenderVisualMesh(key.mesh, instancesPerDraw);
         PopRendererState();
     }
@@ -364,7 +360,7 @@ void RenderQueue::RenderInstanced(MeshHandle mesh, std::span<const ClusterEntry>
             break;
         }
         for (size_t index = 0; index < count; ++index) {
-            WriteTransposed(cluster[first + index].transform, slots + index * 16);
+            WriteTransposed(*cluster[first + index].transform, slots + index * 16);
         }
         glUnmapBuffer(GL_UNIFORM_BUFFER);
         RenderVisualMesh(mesh, static_cast<int32>(count) * instancesPerDraw);

@@ -16,26 +16,33 @@
 
 namespace Kelvane::Graphics {
 
-// Graphics that share all three draw as one batch.
+// Graphics that share mesh, material and program draw as one batch.
 struct ClusterKey {
     MeshHandle mesh;
     MaterialHandle material;
     ShaderHandle shader;
+    // Looked up once when the key is made: sorting compares keys often.
+    bool transparentMaterial = false;
 
+    bool operator==(const ClusterKey& other) const = default;
     // Keys of transparent materials sort after all others; otherwise by mesh,
     // material, then program.
     bool operator<(const ClusterKey& other) const;
 };
 
+ClusterKey MakeClusterKey(MeshHandle mesh, MaterialHandle material, ShaderHandle shader);
+
 // Working records of a Render call: a graphic with its view depth, and a
-// batched graphic's transform under its key.
+// batched graphic's transform under its key (with its place in depth order,
+// which it keeps within the batch).
 struct DepthEntry {
     float depth;
     Graphic* graphic;
 };
 struct ClusterEntry {
     ClusterKey key;
-    Grellwick::Math::Matrix4 transform;
+    uint32 depthOrder;
+    const Grellwick::Math::Matrix4* transform;
 };
 
 // A graphic's place in the draw order: the view-space z of its position

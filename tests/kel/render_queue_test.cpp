@@ -75,7 +75,7 @@ TEST(RenderQueue, ClusterKeysPutTransparentMaterialsLastThenOrderByMeshMaterialP
     const MaterialHandle stone = LoadMaterial("key_stone.mat");
     const MaterialHandle none;
     const auto key = [](uint32 mesh, MaterialHandle material, uint32 shader) {
-        return ClusterKey{MeshHandle(mesh), material, ShaderHandle(shader)};
+        return MakeClusterKey(MeshHandle(mesh), material, ShaderHandle(shader));
     };
     // Each row sorts strictly before the next.
     const ClusterKey ordered[] = {
@@ -126,8 +126,8 @@ TEST(RenderQueue, BatchesByKeyAndDrawsGraphicsWithTheirOwnValuesAlone)
         EXPECT_EQ(alone, std::vector<Graphic*>{&special});
         ASSERT_EQ(clusters.size(), 3u);
         // Mesh A's graphics first, nearest first, then mesh B's.
-        EXPECT_EQ(clusters[0].transform, a2.GetObjectToWorld());
-        EXPECT_EQ(clusters[1].transform, a1.GetObjectToWorld());
+        EXPECT_EQ(clusters[0].transform, &a2.GetObjectToWorld());
+        EXPECT_EQ(clusters[1].transform, &a1.GetObjectToWorld());
         EXPECT_EQ(clusters[2].key.mesh, meshB);
 
         // Passes that force their own program batch it with the rest, keyed by
@@ -136,7 +136,7 @@ TEST(RenderQueue, BatchesByKeyAndDrawsGraphicsWithTheirOwnValuesAlone)
         EXPECT_TRUE(alone.empty());
         ASSERT_EQ(clusters.size(), 4u);
         EXPECT_EQ(clusters[0].key.shader, ShaderHandle(7));
-        EXPECT_EQ(clusters[0].transform, special.GetObjectToWorld());
+        EXPECT_EQ(clusters[0].transform, &special.GetObjectToWorld());
     }
     MeshManager::DestroyMesh(meshA);
     MeshManager::DestroyMesh(meshB);
