@@ -49,8 +49,10 @@ public:
             graphic->SetMesh(mMeshes[index % kMeshCount]);
             graphic->SetMaterial(materials[(index / kMeshCount) % kMaterialCount]);
             // Spread over a field in front of the camera, in no particular depth order.
-            graphic->SetObjectToWorld(Translation(static_cast<float>(index % 37), 0.0f,
-                -static_cast<float>((index * 7919) % 1000) * 0.1f));
+            Grellwick::Math::Matrix4 world;
+            world[12] = static_cast<float>(index % 37);
+            world[14] = -static_cast<float>((index * 7919) % 1000) * 0.1f;
+            graphic->SetObjectToWorld(world);
             mGraphics.push_back(std::move(graphic));
         }
     }
@@ -66,15 +68,6 @@ public:
     }
 
 private:
-    static Grellwick::Math::Matrix4 Translation(float x, float y, float z)
-    {
-        Grellwick::Math::Matrix4 matrix;
-        matrix[12] = x;
-        matrix[13] = y;
-        matrix[14] = z;
-        return matrix;
-    }
-
     std::filesystem::path mFolder;
     std::vector<MeshHandle> mMeshes;
     std::vector<std::unique_ptr<Graphic>> mGraphics;

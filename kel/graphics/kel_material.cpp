@@ -100,6 +100,9 @@ MaterialHandle LoadMaterial(const std::string& path)
 {
     const DynamicStructure file = Grellwick::Core::LoadJsonFile(path);
     if (!file.IsStructure()) {
+        // The JSON reader has reported a file it could not read; say what else was wrong.
+        Grellwick::Core::LogInternal(1, "gwDataWarning: Material file \"%s\" holds %s.", path.c_str(),
+            file.IsNil() ? "no JSON value or an empty object" : "a JSON value that is not an object");
         Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelDataError: Failed to load material file: \"%s\".",
             path.c_str());
         return MaterialHandle();

@@ -16,6 +16,7 @@ using Grellwick::Math::MultiplyMatricesCopy;
 using Kelvane::Core::MeshData;
 namespace MeshManager = Kelvane::Core::MeshManager;
 using VellmaraTest::ErrorRecorder;
+using VellmaraTest::Scaling;
 using VellmaraTest::Translation;
 
 namespace {
@@ -24,15 +25,6 @@ long QueueCount(const Graphic& graphic)
 {
     const std::vector<Graphic*>& queued = TheRenderQueue().GetGraphics();
     return std::count(queued.begin(), queued.end(), &graphic);
-}
-
-Matrix4 Scale(float x, float y, float z)
-{
-    Matrix4 matrix;
-    matrix[0] = x;
-    matrix[5] = y;
-    matrix[10] = z;
-    return matrix;
 }
 
 void ExpectNearMatrix(const Matrix4& actual, const Matrix4& expected)
@@ -77,11 +69,11 @@ TEST(Graphic, DescendantsFollowAParentThatIsRotatedTranslatedAndScaled)
     parent.AddGraphic(child);
     child.AddGraphic(grandchild);
     const Matrix4 parentWorld = MultiplyMatricesCopy(
-        MultiplyMatricesCopy(Scale(2, 1, 3), Grellwick::Math::CreateRotationMatrix({0, 0, 1}, 0.7f)),
+        MultiplyMatricesCopy(Scaling(2, 1, 3), Grellwick::Math::CreateRotationMatrix({0, 0, 1}, 0.7f)),
         Translation(5, 1, -2));
     parent.SetObjectToWorld(parentWorld);
 
-    const Matrix4 childWorld = MultiplyMatricesCopy(Scale(1, 2, 1), Translation(1, 2, 3));
+    const Matrix4 childWorld = MultiplyMatricesCopy(Scaling(1, 2, 1), Translation(1, 2, 3));
     child.SetObjectToWorld(childWorld);
     grandchild.SetObjectToWorld(Translation(0, 0, 1));
     ExpectNearMatrix(child.GetObjectToWorld(), childWorld);

@@ -65,21 +65,12 @@ private:
     Kelvane::Graphics::ShaderHandle mHandle;
 };
 
-inline Grellwick::Math::Matrix4 ScaleMatrix(float x, float y, float z)
-{
-    Grellwick::Math::Matrix4 matrix;
-    matrix[0] = x;
-    matrix[5] = y;
-    matrix[10] = z;
-    return matrix;
-}
-
 // The full-screen quad shrunk to `size` (1 covers the target) and placed at (x, y, z).
 inline void PlaceQuad(Kelvane::Graphics::Graphic& graphic, float x, float y, float z, float size)
 {
     graphic.SetMesh(Kelvane::Graphics::GetFullScreenQuadMesh());
     graphic.SetObjectToWorld(
-        Grellwick::Math::MultiplyMatricesCopy(ScaleMatrix(size, size, 1.0f), Translation(x, y, z)));
+        Grellwick::Math::MultiplyMatricesCopy(Scaling(size, size, 1.0f), Translation(x, y, z)));
 }
 
 // Clip-space coordinate of the centre of a pixel column or row.
@@ -110,7 +101,7 @@ protected:
         glDepthFunc(GL_LESS);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
-        Kelvane::Graphics::SetProjectionMatrix(ScaleMatrix(1.0f, 1.0f, -1.0f));
+        Kelvane::Graphics::SetProjectionMatrix(Scaling(1.0f, 1.0f, -1.0f));
         Kelvane::Graphics::theShaderManager.PushShader(mProgram->Handle());
     }
 

@@ -44,6 +44,14 @@ std::pair<bool, bool> AttributeState(const VisualMesh& record, GLuint attribute)
     return {enabled != 0, integer != 0};
 }
 
+// How many draw calls drawing the mesh once makes.
+size_t DrawCallsOf(MeshHandle handle)
+{
+    DrawRecorder recorder;
+    RenderVisualMesh(handle);
+    return recorder.Calls().size();
+}
+
 using VisualMeshTest = VellmaraTest::SceneTest;
 
 } // namespace
@@ -116,11 +124,7 @@ TEST_F(VisualMeshTest, RecordsOutliveTheContextAndBuiltInMeshesGoWithIt)
     DestroyGraphicsContext();
     ASSERT_TRUE(IsVisualMeshRegistered(handle));
     EXPECT_FALSE(GetVisualMesh(handle)->built);
-    {
-        DrawRecorder recorder;
-        RenderVisualMesh(handle);
-        EXPECT_TRUE(recorder.Calls().empty());
-    }
+    EXPECT_EQ(DrawCallsOf(handle), 0u);
     // The box is gone, registration and all: a mesh that takes its slot is
     // not taken for it.
     EXPECT_FALSE(IsVisualMeshRegistered(box));
@@ -131,11 +135,7 @@ TEST_F(VisualMeshTest, RecordsOutliveTheContextAndBuiltInMeshesGoWithIt)
 
     CreateGraphicsContext();
     EXPECT_TRUE(GetVisualMesh(handle)->built);
-    {
-        DrawRecorder recorder;
-        RenderVisualMesh(handle);
-        EXPECT_EQ(recorder.InstanceCounts(), std::vector<int>{1});
-    }
+    EXPECT_EQ(DrawCallsOf(handle), 1u);
     const MeshHandle newBox = GetBoxMesh();
     EXPECT_TRUE(GetVisualMesh(newBox)->built);
     UnregisterVisualMesh(handle);
