@@ -43,6 +43,17 @@ void BoundingVolume::ReportMismatchedShape()
 
 BoundingVolume::BoundingVolume(const Kelvane::Core::MeshData& mesh) : mShape(MeshShape{}) { SetMesh(mesh); }
 
+BoundingVolume::BoundingVolume(Kelvane::Core::MeshHandle mesh) : mShape(MeshShape{})
+{
+    if (!mesh.IsValid()) {
+        return;
+    }
+    // A handle that names no live mesh is reported by the manager and leaves the volume empty.
+    if (const Kelvane::Core::MeshData* data = Kelvane::Core::MeshManager::GetMeshData(mesh)) {
+        SetMesh(*data);
+    }
+}
+
 void BoundingVolume::SetMesh(const Kelvane::Core::MeshData& mesh)
 {
     std::vector<Grellwick::Math::Vector3> positions;

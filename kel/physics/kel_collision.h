@@ -9,15 +9,12 @@
 #include "grellwick/core/gw_defines.h"
 #include "grellwick/math/gw_matrix.h"
 #include "grellwick/math/gw_vector.h"
+#include "kel/core/kel_mesh_manager.h"
 
 #include <array>
 #include <memory>
 #include <variant>
 #include <vector>
-
-namespace Kelvane::Core {
-class MeshData;
-}
 
 namespace Kelvane::Physics {
 
@@ -90,6 +87,8 @@ public:
     BoundingVolume();
     // A mesh with the positions and face indices of the mesh data.
     explicit BoundingVolume(const Kelvane::Core::MeshData& mesh);
+    // A mesh of the cached mesh data of the handle; empty for the invalid handle.
+    explicit BoundingVolume(Kelvane::Core::MeshHandle mesh);
     explicit BoundingVolume(const RayShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const PlaneShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const SphereShape& shape) : mShape(shape) {}
