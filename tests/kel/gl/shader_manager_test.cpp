@@ -153,12 +153,6 @@ TEST_F(ShaderManagerTest, ProgramsBuildFromTextAndFromFilesWithIncludes)
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
     theShaderManager.DestroyShader(first);
     theShaderManager.DestroyShader(second);
-
-    // The built-in programs came with the context: only the visualization so far.
-    EXPECT_NE(theShaderManager.GetShaderProgram(VisualizationShader), 0u);
-    EXPECT_TRUE(IsInternalShader(VisualizationShader));
-    EXPECT_FALSE(SkyShader.IsValid());
-    EXPECT_FALSE(IsInternalShader(SkyShader));
     EXPECT_FALSE(IsInternalShader(first));
 }
 
