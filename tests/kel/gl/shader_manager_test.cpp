@@ -25,7 +25,7 @@ constexpr const char* kBrokenVertex = "#version 150\nvoid main() { oops }\n";
 // Uses every function of both preludes, so that they compile and link together.
 constexpr const char* kLitVertex = R"(#version 150
 #include "kel_shader_api.vert"
-#include "shaders/common.glsl"
+#include "data/shaders/common.glsl"
 in vec3 vsPosition;
 in vec3 vsNormal;
 out vec4 shadowCoordinates[4];
@@ -90,7 +90,8 @@ void main()
 void WriteLitFiles()
 {
     std::filesystem::create_directories("shaders");
-    WriteWholeFile("shaders/common.glsl", "vec3 Twice(vec3 v) { return v * 2.0; }\n");
+    std::filesystem::create_directories("data/shaders");
+    WriteWholeFile("data/shaders/common.glsl", "vec3 Twice(vec3 v) { return v * 2.0; }\n");
     WriteWholeFile("shaders/lit.vert", kLitVertex);
     WriteWholeFile("shaders/lit.frag", kLitFragment);
 }
@@ -143,6 +144,13 @@ TEST_F(ShaderManagerTest, ProgramsBuildFromTextAndFromFilesWithIncludes)
     EXPECT_FALSE(glIsProgram(program));
     EXPECT_EQ(theShaderManager.GetShaderData(lit), nullptr);
 
+    // Accents in comments are no error, for the manager or for the compiler.
+    WriteWholeFile("shaders/accents.frag", std::string("#version 150\n// caf\xC3\xA9\n/* na\xC3\xAFve */\n") +
+        (kPlainFragment + 13));
+    const ShaderHandle accents = theShaderManager.CreateShaderFromFile("shaders/lit.vert", "shaders/accents.frag");
+    EXPECT_NE(theShaderManager.GetShaderProgram(accents), 0u);
+    theShaderManager.DestroyShader(accents);
+
     // Texts make a new program every time; a geometry stage is optional.
     const ShaderHandle first = theShaderManager.CreateShaderFromData(kLitVertex, kLitFragment, kPassThroughGeometry);
     const ShaderHandle second = theShaderManager.CreateShaderFromData(kLitVertex, kLitFragment);
@@ -160,8 +168,8 @@ TEST_F(ShaderManagerTest, BadShadersAreReportedAndLeaveProgramZero)
 {
     OpenWindow();
     WriteLitFiles();
-    WriteWholeFile("nested.glsl", "#include \"shaders/common.glsl\"\n");
-    WriteWholeFile("nesting.frag", std::string("#version 150\n#include \"nested.glsl\"\n") + (kPlainFragment + 13));
+    WriteWholeFile("data/nested.glsl", "#include \"data/shaders/common.glsl\"\n");
+    WriteWholeFile("nesting.frag", std::string("#version 150\n#include \"data/nested.glsl\"\n") + (kPlainFragment + 13));
     WriteWholeFile("empty.frag", "");
     struct Case {
         const char* name;
