@@ -8,6 +8,8 @@
 #include "support/test_support.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace Kelvane::Graphics;
@@ -302,21 +304,26 @@ TEST_F(ShaderManagerTest, UniformsAreUploadedOnlyWhenTheyChanged)
 
 TEST_F(ShaderManagerTest, PlainUniformsNotSetByCodeAreReportedInTheFirstContext)
 {
-    OpenWindow();
-    if (theShaderManager.GetContextCount() != 1) {
-        GTEST_SKIP() << "checked only in the first context of the process";
-    }
-    const ShaderHandle handle = theShaderManager.CreateShaderFromData(kUniformVertex, kPlainFragment);
-    const float value = 1.0f;
-    theShaderManager.SetShaderUniform(handle, "uValue", &value, 1);
-    theShaderManager.BindShader(handle);
-    ErrorRecorder errors;
-    theShaderManager.UploadDirtyUniforms();
-    EXPECT_TRUE(errors.Contains("kelError: Expected uniform \"uPair\" to be initialized by code and it is not."));
-    EXPECT_FALSE(errors.Contains("\"uValue\""));
-    EXPECT_FALSE(errors.Contains("uArray"));
-    theShaderManager.BindShader(ShaderHandle());
-    theShaderManager.DestroyShader(handle);
+    // Checked only in the first context of a process: a process of its own.
+    VellmaraTest::FreshProcessForExitTests freshProcess;
+    EXPECT_EXIT(
+        {
+            OpenWindow();
+            const ShaderHandle handle = theShaderManager.CreateShaderFromData(kUniformVertex, kPlainFragment);
+            const float value = 1.0f;
+            theShaderManager.SetShaderUniform(handle, "uValue", &value, 1);
+            theShaderManager.BindShader(handle);
+            ErrorRecorder errors;
+            theShaderManager.UploadDirtyUniforms();
+            for (const std::string& message : errors.Messages()) {
+                std::fprintf(stderr, "%s\n", message.c_str());
+            }
+            const bool reported = theShaderManager.GetContextCount() == 1 &&
+                errors.Contains("kelError: Expected uniform \"uPair\" to be initialized by code and it is not.") &&
+                !errors.Contains("\"uValue\"") && !errors.Contains("uArray");
+            std::exit(reported ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ShaderManagerTest, ProgramsAndTheirValuesComeBackWithANewContext)
