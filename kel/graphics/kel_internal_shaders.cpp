@@ -64,6 +64,18 @@ const InternalProgram kInternalPrograms[] = {
     {&VisualizationShader, kelImplementation::VisualizationShaderText},
 };
 
+// The particle program's own shadow values; the shared defaults that follow
+// set the same uniforms on every program.
+void SetParticleShaderDefaults()
+{
+    const float normalOffset[4] = {0.05f, 0.05f, 0.05f, 0.05f};
+    const float poissonScales[4] = {1500.0f, 2000.0f, 2250.0f, 2500.0f};
+    const float bias[4] = {0.0f, 0.0f, 0.0001f, 0.0002f};
+    theShaderManager.SetShaderUniform(ParticleShader, "uShadowNormalOffset", normalOffset, 4);
+    theShaderManager.SetShaderUniform(ParticleShader, "uShadowPoissonScales", poissonScales, 4);
+    theShaderManager.SetShaderUniform(ParticleShader, "uShadowBias", bias, 4);
+}
+
 void SetInternalShaderDefaults()
 {
     const Matrix4 identity;
@@ -143,6 +155,7 @@ void CreateInternalShaders()
         const InternalShaderText text = program.text();
         *program.handle = theShaderManager.CreateShaderFromData(text.vertex, text.fragment);
     }
+    SetParticleShaderDefaults();
     SetInternalShaderDefaults();
 }
 

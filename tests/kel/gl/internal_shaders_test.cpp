@@ -132,6 +132,20 @@ private:
 
 float AcesCurve(float x) { return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.0f, 1.0f); }
 
+// Textures bound by hand on units of their own, as a material without maps
+// has them: white, and a normal map pointing out of the surface.
+std::vector<std::unique_ptr<Texture>> BindPlainMaterialTextures()
+{
+    std::vector<std::unique_ptr<Texture>> textures;
+    for (GLenum unit = 0; unit < 4; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        textures.push_back(std::make_unique<Texture>(1, 1, unit < 3 ? std::vector<uint8>{255, 255, 255, 255}
+                                                                         : std::vector<uint8>{128, 128, 255, 255}));
+    }
+    glActiveTexture(GL_TEXTURE0);
+    return textures;
+}
+
 class InternalShadersTest : public VellmaraTest::KelGlTest {
 protected:
     // A frame into the target whose world, view and clip spaces are one.
@@ -313,15 +327,7 @@ TEST_F(InternalShadersTest, ScreenCopiesAndToneMapping)
 TEST_F(InternalShadersTest, LitSurfacesFaceTheSunOutsideTheCascadesAndDropFaintAlpha)
 {
     OpenWithTarget();
-    // The material textures as a material without maps binds them: white,
-    // and a normal map pointing out of the surface.
-    std::vector<std::unique_ptr<Texture>> textures;
-    for (GLenum unit = 0; unit < 4; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        textures.push_back(std::make_unique<Texture>(1, 1, unit < 3 ? std::vector<uint8>{255, 255, 255, 255}
-                                                                         : std::vector<uint8>{128, 128, 255, 255}));
-    }
-    glActiveTexture(GL_TEXTURE0);
+    const auto textures = BindPlainMaterialTextures();
     BeginClipSpaceFrame();
     // The shadow cascades are far away: every surface here is outside them.
     SetGlobalUniform("uSunCameraView", VellmaraTest::Translation(100.0f, 100.0f, 0.0f));
@@ -356,5 +362,47 @@ TEST_F(InternalShadersTest, LitSurfacesFaceTheSunOutsideTheCascadesAndDropFaintA
     SetGlobalUniform("uSunCameraView", Matrix4());
     SetGlobalUniform("uSunLightDirection", Vector4{-0.447766751f, 0.373415232f, 0.812444329f, 0.422158539f});
     theShaderManager.BindShader(ShaderHandle());
+    EndFrame();
+}
+
+TEST_F(InternalShadersTest, ADecalShowsOnlyWhereTheSceneSurfaceLiesInsideItsBox)
+{
+    OpenWithTarget();
+    const auto textures = BindPlainMaterialTextures();
+    // The scene's depth: a flat surface at view depth 0 (clip space is view space here).
+    glActiveTexture(GL_TEXTURE5);
+    GLuint depth = 0;
+    glGenTextures(1, &depth);
+    glBindTexture(GL_TEXTURE_2D, depth);
+    const std::vector<float> halfway(static_cast<size_t>(kSide) * kSide, 0.5f);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSide, kSide, 0, GL_DEPTH_COMPONENT, GL_FLOAT, halfway.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glActiveTexture(GL_TEXTURE0);
+    theShaderManager.SetShaderUniform(DecalShader, "sDepthTexture", 5);
+    SetGlobalUniform("uSunCameraView", VellmaraTest::Translation(100.0f, 100.0f, 0.0f));
+    SetGlobalUniform("uSunLightDirection", Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+    // The whole screen is drawn; the decal's own place is its object-to-view matrix.
+    const TriangleBatch screen(Rectangle(-1.0f, -1.0f, 1.0f, 1.0f));
+    struct Case {
+        float boxDepth; // of the box's floor; the surface lies 0 to 0.5 above it inside
+        bool shown;
+    };
+    for (const Case& testCase : {Case{0.0f, true}, Case{-0.4f, true}, Case{-0.6f, false}, Case{0.1f, false}}) {
+        SCOPED_TRACE(testCase.boxDepth);
+        BeginClipSpaceFrame();
+        theShaderManager.BindShader(DecalShader);
+        theShaderManager.SetShaderUniform(DecalShader, "uObjectToView",
+            VellmaraTest::Translation(0.0f, 0.0f, testCase.boxDepth), true);
+        screen.Draw();
+        EXPECT_EQ(ReadGlPixel(128, 128)[3], testCase.shown ? 255 : 0);
+        // Beyond the box's sides nothing is drawn.
+        EXPECT_EQ(ReadGlPixel(16, 16), (Pixel{0, 0, 0, 0}));
+    }
+    theShaderManager.BindShader(ShaderHandle());
+    theShaderManager.SetShaderUniform(DecalShader, "sDepthTexture", 0);
+    SetGlobalUniform("uSunCameraView", Matrix4());
+    SetGlobalUniform("uSunLightDirection", Vector4{-0.447766751f, 0.373415232f, 0.812444329f, 0.422158539f});
+    glDeleteTextures(1, &depth);
     EndFrame();
 }
