@@ -203,6 +203,26 @@ void ShadeSurface(Surface surface, out vec4 color, out vec4 ambient)
 #endif
     ambient = vec4(max(environmentDiffuse, vec3(0.0)) * exp2(uCameraWhiteAndExposure.a), 1.0) * alpha;
 }
+
+out vec4 finalFragColor;
+#ifndef SINGLE_OUTPUT
+out vec4 finalAmbientColor;
+#endif
+
+// Writes the shaded surface; one fainter than a quarter of alpha is dropped.
+void OutputShadedSurface(Surface surface)
+{
+    vec4 color;
+    vec4 ambient;
+    ShadeSurface(surface, color, ambient);
+    if (color.a < 0.25) {
+        discard;
+    }
+    finalFragColor = color;
+#ifndef SINGLE_OUTPUT
+    finalAmbientColor = ambient;
+#endif
+}
 )";
 
 constexpr const char* kLitFragmentMain = R"(
@@ -214,10 +234,6 @@ in vec3 fsViewNormal;
 in vec3 fsWorldNormal;
 in vec3 fsViewSunDirection;
 in mat3 fsViewToWorld;
-out vec4 finalFragColor;
-#ifndef SINGLE_OUTPUT
-out vec4 finalAmbientColor;
-#endif
 
 void main()
 {
@@ -234,16 +250,7 @@ void main()
 #else
     surface.shadow = SampleShadowMapViewports(fsShadowCoordinates);
 #endif
-    vec4 color;
-    vec4 ambient;
-    ShadeSurface(surface, color, ambient);
-    if (color.a < 0.25) {
-        discard;
-    }
-    finalFragColor = color;
-#ifndef SINGLE_OUTPUT
-    finalAmbientColor = ambient;
-#endif
+    OutputShadedSurface(surface);
 }
 )";
 
@@ -272,8 +279,6 @@ uniform sampler2D sDepthTexture;
 uniform mat4 uObjectToView;
 uniform mat4 uWorldToView;
 uniform mat4 uViewToProjection;
-out vec4 finalFragColor;
-out vec4 finalAmbientColor;
 
 mat4 projectionToView;
 
@@ -333,14 +338,7 @@ void main()
     surface.viewSunDirection = (vec4(uSunLightDirection.xyz, 0.0) * uWorldToView).xyz;
     surface.viewToWorld = viewToWorld;
     surface.shadow = SampleShadowMapViewports(shadowCoordinates);
-    vec4 color;
-    vec4 ambient;
-    ShadeSurface(surface, color, ambient);
-    if (color.a < 0.25) {
-        discard;
-    }
-    finalFragColor = color;
-    finalAmbientColor = ambient;
+    OutputShadedSurface(surface);
 }
 )";
 
