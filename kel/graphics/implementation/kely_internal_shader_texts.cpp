@@ -516,21 +516,32 @@ void main()
 }
 )";
 
-constexpr const char* kBillboardFragment = R"(#include "kel_shader_api.frag"
+// Billboards and particles: a texel under the instance colour's alpha.
+constexpr const char* kInstanceFragmentHead = R"(#include "kel_shader_api.frag"
 in vec4 fsColor;
 in vec2 fsUV;
 out vec4 finalFragColor;
-void main()
+
+// The texel and its alpha under the instance colour; fainter than 0.05 is dropped.
+vec4 VisibleTexel(out float alpha)
 {
     vec4 texel = texture(sAlbedoTexture, fsUV);
-    float alpha = texel.a * fsColor.a;
+    alpha = texel.a * fsColor.a;
     if (alpha < 0.05) {
         discard;
     }
-    finalFragColor = MakeFinalOutputColor((fsColor * uMaterialColor * texel).rgb, alpha);
+    return texel;
 }
 )";
 
+constexpr const char* kBillboardFragmentMain = R"(
+void main()
+{
+    float alpha;
+    vec4 texel = VisibleTexel(alpha);
+    finalFragColor = MakeFinalOutputColor((fsColor * uMaterialColor * texel).rgb, alpha);
+}
+)";
 constexpr const char* kParticleVertex = R"(#include "kel_shader_api.vert"
 in vec3 vsPosition;
 in vec3 vsNormal;
@@ -577,18 +588,12 @@ void main()
 }
 )";
 
-constexpr const char* kParticleFragment = R"(#include "kel_shader_api.frag"
-in vec4 fsColor;
-in vec2 fsUV;
+constexpr const char* kParticleFragmentMain = R"(
 in vec4 fsShadowCoordinates[4];
-out vec4 finalFragColor;
 void main()
 {
-    vec4 texel = texture(sAlbedoTexture, fsUV);
-    float alpha = texel.a * fsColor.a;
-    if (alpha < 0.05) {
-        discard;
-    }
+    float alpha;
+    vec4 texel = VisibleTexel(alpha);
     // One depth comparison, no filtering.
     float shadow = 1.0;
     int cascade = FindShadowCascade(fsShadowCoordinates, 0.0);
@@ -911,9 +916,15 @@ InternalShaderText AmbientBlurShaderText()
     return ScreenProgram("Ambient Blur", std::string(kDepthReconstruction) + kAmbientBlurMain);
 }
 
-InternalShaderText BillboardShaderText() { return Program("Billboard", kBillboardVertex, kBillboardFragment); }
+InternalShaderText BillboardShaderText()
+{
+    return Program("Billboard", kBillboardVertex, std::string(kInstanceFragmentHead) + kBillboardFragmentMain);
+}
 
-InternalShaderText ParticleShaderText() { return Program("Particle", kParticleVertex, kParticleFragment); }
+InternalShaderText ParticleShaderText()
+{
+    return Program("Particle", kParticleVertex, std::string(kInstanceFragmentHead) + kParticleFragmentMain);
+}
 
 InternalShaderText VisualizationShaderText()
 {
