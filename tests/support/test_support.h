@@ -33,6 +33,22 @@ private:
     std::vector<std::string> mMessages;
 };
 
+// While it lives, exit tests (EXPECT_EXIT) start their child by running this
+// test program afresh with only the current test, instead of forking the
+// running process: the child then has none of the state that earlier tests
+// left behind, for behaviour that happens once per process or depends on
+// process-wide state. The child's verdict is its exit code.
+class FreshProcessForExitTests {
+public:
+    FreshProcessForExitTests();
+    ~FreshProcessForExitTests();
+    FreshProcessForExitTests(const FreshProcessForExitTests&) = delete;
+    FreshProcessForExitTests& operator=(const FreshProcessForExitTests&) = delete;
+
+private:
+    std::string mPreviousStyle;
+};
+
 // Whole-file helpers for fixtures written and read back by tests.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& contents);
