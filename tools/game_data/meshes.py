@@ -11,6 +11,8 @@ creature size (about 0.4 m long).
 Spectators: cheering figures in one of five colours, painted from the
 64-colour palette.
 """
+import math
+
 from mesh_building import MeshBuilder, rectangle_at_z, ring
 from palette import PALETTE_256, PALETTE_64
 
@@ -76,16 +78,20 @@ def formula_car(body_family, accent_family):
     for side in (-1, 1):
         car.box((side * 0.60 - 0.03, 0.50, 1.40), (side * 0.60 + 0.03, 0.98, 1.90), accent)
     # Wheels (axles along x), with their rims on the outer faces.
+    # Ten-sided tyres turned to rest on a flat side at y = 0.
+    sides = 10
+    phase = math.pi / sides
     for z, radius, width in ((-1.25, 0.33, 0.30), (1.05, 0.37, 0.40)):
+        hub = radius * math.cos(phase)
         for side in (-1, 1):
             inner = side * 0.58
             outer = side * (0.58 + width)
-            car.loft([ring((inner, radius, z), radius, 10, "x", phase=0.314),
-                      ring((outer, radius, z), radius, 10, "x", phase=0.314)], tyre)
-            car.loft([ring((outer, radius, z), radius * 0.55, 10, "x", phase=0.314),
-                      ring((outer + side * 0.02, radius, z), radius * 0.55, 10, "x", phase=0.314)], rim)
+            car.loft([ring((inner, hub, z), radius, sides, "x", phase),
+                      ring((outer, hub, z), radius, sides, "x", phase)], tyre)
+            car.loft([ring((outer, hub, z), radius * 0.55, sides, "x", phase),
+                      ring((outer + side * 0.02, hub, z), radius * 0.55, sides, "x", phase)], rim)
         # Suspension arms to the body.
-        car.box((-0.60, radius - 0.02, z - 0.03), (0.60, radius + 0.02, z + 0.03), carbon)
+        car.box((-0.60, hub - 0.02, z - 0.03), (0.60, hub + 0.02, z + 0.03), carbon)
     return car
 
 
