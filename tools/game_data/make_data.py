@@ -3,6 +3,10 @@
 sprite sheets, sounds, the audio event table and the runtime configuration.
 
     python3 tools/game_data/make_data.py OUTPUT_FOLDER
+    python3 tools/game_data/make_data.py --check FOLDER
+
+--check makes the data set again in memory and fails when any of its files
+in FOLDER differs, which shows that the build is reproducible.
 
 The build runs it (target game_data) and writes build/<type>/data beside the
 game, which reads "data/..." from its working folder. Needs the Debian
@@ -73,12 +77,30 @@ def write_folder(folder, files):
             file.write(contents)
 
 
+def differing_files(folder, files):
+    differing = []
+    for relative, contents in sorted(files.items()):
+        path = os.path.join(folder, relative)
+        if not os.path.isfile(path) or open(path, "rb").read() != contents:
+            differing.append(relative)
+    return differing
+
+
 def main():
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    check = arguments[:1] == ["--check"]
+    if check:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
         sys.exit(__doc__)
     files = data_set()
-    write_folder(sys.argv[1], files)
-    print("%s: %d files, %d bytes" % (sys.argv[1], len(files), sum(len(contents) for contents in files.values())))
+    if check:
+        differing = differing_files(arguments[0], files)
+        for relative in differing:
+            print("differs from a new run: %s" % relative)
+        sys.exit(1 if differing else 0)
+    write_folder(arguments[0], files)
+    print("%s: %d files, %d bytes" % (arguments[0], len(files), sum(len(contents) for contents in files.values())))
 
 
 if __name__ == "__main__":
