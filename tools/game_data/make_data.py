@@ -17,6 +17,8 @@ import json
 import os
 import sys
 
+# The build runs this from the source tree: leave no compiled modules there.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from interface_art import build_images  # noqa: E402
