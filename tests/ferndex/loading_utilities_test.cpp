@@ -1,13 +1,13 @@
 // Value conversions, centre-line curves from spline path components, the
 // outline triangulation on track points and the version text.
 #include "ferndex/loading_utilities.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace Ferndex;
-using FerndexTest::LogCapture;
+using VellmaraTest::LogCapture;
 using Grellwick::Core::DynamicStructure;
 using Grellwick::Math::Matrix4;
 using Grellwick::Math::Vector2;
@@ -133,7 +133,7 @@ TEST(LoadingUtilities, CurvesAreBuiltInWorldSpaceFromPathsWithEnoughPoints)
     Matrix4 splineToWorld;
     splineToWorld[12] = 10;
 
-    LogCapture log("curve_log.txt");
+    LogCapture log("curve_log.txt", "Ferndex");
     std::vector<Grellwick::Math::Curve> curves;
     CreateCurve(curves, component, splineToWorld);
     ASSERT_EQ(curves.size(), 1u);
