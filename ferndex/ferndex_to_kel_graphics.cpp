@@ -1,7 +1,9 @@
 #include "ferndex/ferndex_to_kel_graphics.h"
 
 #include "ferndex/loading_utilities.h"
+#include "ferndex/resource_path_check.h"
 #include "grellwick/core/gw_error.h"
+#include "grellwick/core/gw_uuid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,7 @@
 
 namespace Ferndex {
 
+using Grellwick::Core::DynamicStructure;
 using Grellwick::Core::Error::TriggerError;
 using Grellwick::Math::Curve;
 using Grellwick::Math::Matrix4;
@@ -315,7 +318,128 @@ void AppendFill(const std::vector<Vector3>& outline, const MeshVertex& fillTempl
     }
 }
 
+// ---------------------------------------------------------------------------
+// Components
+
+bool IsComponentOfKind(const BundleComponent& component, const ResourceKey& kind, const char* kindName)
+{
+    if (component.definitionKey == kind) {
+        return true;
+    }
+    FerndexLogLine(kLogError,
+        std::string("Error: Cannot CreateGraphic from a component that is not a ") + kindName + ".");
+    return false;
+}
+
+// The file a property's resource key (in text form) names; empty when the
+// key is not in the resource table. Bundles are shared between players, so a
+// path that may not be opened is logged and counts as none.
+std::string ResourcePath(const DynamicStructure& properties, const char* property)
+{
+    const DynamicStructure& key = properties.GetMember(property);
+    if (!key.IsString()) {
+        return {};
+    }
+    const std::string& path = LookupResource(Grellwick::Core::UuidFromString(key.AsString())).filepath;
+    if (path.empty()) {
+        return {};
+    }
+    if (const std::string problem = FindResourcePathProblem(path); !problem.empty()) {
+        FerndexLogLine(kLogError, "Error: Not opening the file \"" + path + "\" of \"" + property + "\": the path " +
+            problem + ".");
+        return {};
+    }
+    return path;
+}
+
+// Places a cap file in the definition's mesh files: a file already there
+// (the start mesh again as the final mesh) keeps its index.
+uint8 PlaceCapMesh(SplineObjectDefinition& definition, const std::string& meshFile, uint8 startCap)
+{
+    if (meshFile.empty()) {
+        return kNoCapMesh;
+    }
+    if (startCap != kNoCapMesh && definition.meshFiles[startCap] == meshFile) {
+        return startCap;
+    }
+    definition.meshFiles.push_back(meshFile);
+    return static_cast<uint8>(definition.meshFiles.size() - 1);
+}
+
+// The definition a spline mesh component describes; false (after a warning)
+// when it names no piece.
+bool DefinitionFromSplineMesh(const BundleComponent& splineMeshComponent, SplineObjectDefinition& definition)
+{
+    const DynamicStructure& properties = splineMeshComponent.properties;
+    const std::string meshFile = ResourcePath(properties, "mesh");
+    if (meshFile.empty()) {
+        FerndexLogLine(kLogWarning, "Warning: Skipping CreateGraphic because SplineMeshComponent has empty meshFile.");
+        return false;
+    }
+    definition.name = "SplineMeshComponent:" + Grellwick::Core::UuidToString(splineMeshComponent.componentKey);
+    definition.meshFiles = {meshFile};
+    definition.materialFiles = {ResourcePath(properties, "material")};
+    definition.isFilled = properties.GetMember("is_filled").AsBooleanWithDefault(false);
+    definition.capStart = PlaceCapMesh(definition, ResourcePath(properties, "start_mesh"), kNoCapMesh);
+    definition.capFinal = PlaceCapMesh(definition, ResourcePath(properties, "final_mesh"), definition.capStart);
+    definition.capMiddle = PlaceCapMesh(definition, ResourcePath(properties, "middle_mesh"), kNoCapMesh);
+    return true;
+}
+
+// Appends a spline's mesh to the component's mesh (or makes it the
+// component's mesh) and gives back its own reference. False, with nothing
+// appended, when the component's mesh would grow past the bound.
+bool MergeSplineMesh(MeshHandle& merged, MeshHandle mesh)
+{
+    if (!mesh.IsValid()) {
+        return true;
+    }
+    if (!merged.IsValid()) {
+        merged = mesh;
+        return true;
+    }
+    MeshData* target = Kelvane::Core::MeshManager::GetMeshData(merged);
+    const MeshData* source = Kelvane::Core::MeshManager::GetMeshData(mesh);
+    const bool fits = target != nullptr && source != nullptr &&
+                      target->GetVertexCount() + source->GetVertexCount() <= kMaxGeneratedVertices;
+    if (fits) {
+        target->Append(*source, Matrix4::Identity());
+    }
+    Kelvane::Core::MeshManager::DestroyMesh(mesh);
+    return fits;
+}
+
 } // namespace
+
+MeshHandle CreateGraphic(const BundleComponent& splinePathComponent, const BundleComponent& splineMeshComponent,
+    Kelvane::Graphics::Visualization& debugDrawing)
+{
+    if (!IsComponentOfKind(splinePathComponent, ComponentDefinitionKeys::SplinePathComponent, "SplinePathComponent") ||
+        !IsComponentOfKind(splineMeshComponent, ComponentDefinitionKeys::SplineMeshComponent, "SplineMeshComponent")) {
+        return {};
+    }
+    SplineObjectDefinition definition;
+    if (!DefinitionFromSplineMesh(splineMeshComponent, definition)) {
+        return {};
+    }
+    std::vector<Legacy::TrackSpline> splines = ReadSplinePaths(splinePathComponent,
+        "Error: Cannot CreateGraphic because SplinePathComponent does not have spline_path_data.",
+        "Warning: Skipping CreateGraphic because SplinePathComponent does not have enough control points.");
+    MeshHandle merged;
+    for (Legacy::TrackSpline& spline : splines) {
+        if (definition.isFilled) {
+            spline.isClosed = 1;
+        }
+        const MeshHandle mesh = definition.isFilled ? GenerateFilledSplineMesh(spline, definition, debugDrawing)
+                                                    : GenerateMeshAlongSpline(spline, definition, debugDrawing);
+        if (!MergeSplineMesh(merged, mesh)) {
+            FerndexLogLine(kLogError, "Error: Cannot CreateGraphic for every spline of " + definition.name +
+                ": one mesh holds at most " + std::to_string(kMaxGeneratedVertices) + " vertices.");
+            break;
+        }
+    }
+    return merged;
+}
 
 Curve SplineToCurve(const Legacy::TrackSpline& spline, const SplineObjectDefinition& definition)
 {

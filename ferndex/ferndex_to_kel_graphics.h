@@ -1,5 +1,14 @@
 #pragma once
-// Track geometry built at run time in the 3D engine's mesh cache.
+// The track library's bridge to the 3D engine: track components turned into
+// engine objects, and the track geometry built for them at run time in the
+// engine's mesh cache.
+//
+// Components: spline path plus spline mesh pairs become one generated mesh.
+// Their resource keys are looked up in the resource table; a file path that
+// may not be opened (see resource_path_check.h) counts as no file. Problems
+// with components are logged on "Ferndex" (errors at level 1, warnings at
+// level 2) and give the invalid handle; only the generators below report
+// error conditions.
 //
 // Meshes along splines: a piece of mesh modelled along the forward (-Z) axis,
 // starting at z = 0, is repeated and bent along a spline as many times as
@@ -42,6 +51,14 @@ inline constexpr size_t kMaxSplineControlPoints = 2048;
 inline constexpr size_t kMaxPiecesAlongSpline = 100000;
 // Vertices (36 bytes each), and indices, of one generated mesh.
 inline constexpr size_t kMaxGeneratedVertices = size_t{1} << 22;
+
+// The meshes of every spline of the path component (at least two control
+// points each), built from the spline mesh component's "mesh" (the piece, or
+// a filled spline's border profile), "start_mesh", "final_mesh" and
+// "middle_mesh", all in one new mesh whose reference the caller owns. A
+// filled spline mesh fills every path, closed or not.
+Kelvane::Core::MeshHandle CreateGraphic(const BundleComponent& splinePathComponent,
+    const BundleComponent& splineMeshComponent, Kelvane::Graphics::Visualization& debugDrawing);
 
 // The piece repeated along the spline; with start, final and joint meshes
 // from the definition's meshFiles. Mesh type 15.

@@ -3,6 +3,7 @@
 // meshes. Mesh files go under "data/meshes/" in the test's working folder.
 
 #include "ferndex/ferndex_to_kel_graphics.h"
+#include "ferndex/loading_utilities.h"
 #include "kel/physics/kel_intersection.h"
 #include "kel/processed_mesh_file.h"
 #include "support/test_support.h"
@@ -60,6 +61,30 @@ inline Ferndex::Legacy::TrackSpline MakeSpline(const std::vector<Grellwick::Math
     }
     spline.isClosed = closed ? 1 : 0;
     return spline;
+}
+
+struct PathPoints {
+    bool closed = false;
+    std::vector<Grellwick::Math::Vector3> points;
+};
+
+// A spline path component with one entry of "spline_path_data" per path.
+inline Ferndex::BundleComponent MakeSplinePathComponent(const std::vector<PathPoints>& paths)
+{
+    using Grellwick::Core::DynamicStructure;
+    DynamicStructure pathList = DynamicStructure::CreateArray();
+    for (const PathPoints& path : paths) {
+        DynamicStructure points = DynamicStructure::CreateArray();
+        for (const Grellwick::Math::Vector3& point : path.points) {
+            points.PushValue(DynamicStructure{{"point_to_spline",
+                Ferndex::MatrixToDynamicStructure(VellmaraTest::Translation(point.x, point.y, point.z))}});
+        }
+        pathList.PushValue(DynamicStructure{{"is_closed", DynamicStructure(path.closed)}, {"points", points}});
+    }
+    Ferndex::BundleComponent component;
+    component.definitionKey = Ferndex::ComponentDefinitionKeys::SplinePathComponent;
+    component.properties = DynamicStructure{{"spline_path_data", pathList}};
+    return component;
 }
 
 // Owns one reference to a generated mesh for the length of a test.
