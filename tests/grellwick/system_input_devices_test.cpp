@@ -2,11 +2,10 @@
 #include "grellwick/system/gw_input_device_manager.h"
 
 #include "support/test_support.h"
+#include "virtual_controllers.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 namespace {
 
@@ -14,37 +13,10 @@ using Grellwick::System::InputDeviceManager;
 
 class InputDevicesTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError(); }
+    SDL_Joystick* AttachPad() { return mControllers.AttachPad(); }
+    SDL_Joystick* AttachJoystick(int axes, int buttons) { return mControllers.AttachJoystick(axes, buttons); }
 
-    void TearDown() override
-    {
-        InputDeviceManager::DestroyDevices();
-        for (SDL_Joystick* joystick : mOpened) {
-            SDL_JoystickClose(joystick);
-        }
-        for (int index = SDL_NumJoysticks() - 1; index >= 0; --index) {
-            if (SDL_JoystickIsVirtual(index)) {
-                SDL_JoystickDetachVirtual(index);
-            }
-        }
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-    }
-
-    // A standard pad: axes and buttons in SDL's game-controller order.
-    SDL_Joystick* AttachPad() { return Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX); }
-    SDL_Joystick* AttachJoystick(int axes, int buttons) { return Attach(SDL_JOYSTICK_TYPE_FLIGHT_STICK, axes, buttons); }
-
-    SDL_Joystick* Attach(SDL_JoystickType type, int axes, int buttons)
-    {
-        const int index = SDL_JoystickAttachVirtual(type, axes, buttons, 0);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* joystick = SDL_JoystickOpen(index);
-        EXPECT_NE(joystick, nullptr) << SDL_GetError();
-        mOpened.push_back(joystick);
-        return joystick;
-    }
-
-    std::vector<SDL_Joystick*> mOpened;
+    VellmaraTest::VirtualControllers mControllers;
 };
 
 TEST_F(InputDevicesTest, WithoutControllersEveryQueryAnswersNothing)

@@ -49,6 +49,17 @@ Grellwick::Math::TypedMatrix4<T> Translation(std::type_identity_t<T> x, std::typ
     return matrix;
 }
 
+// A matrix that only scales the three axes, float unless asked otherwise.
+template <typename T = float>
+Grellwick::Math::TypedMatrix4<T> Scaling(std::type_identity_t<T> x, std::type_identity_t<T> y, std::type_identity_t<T> z)
+{
+    Grellwick::Math::TypedMatrix4<T> matrix;
+    matrix[0] = x;
+    matrix[5] = y;
+    matrix[10] = z;
+    return matrix;
+}
+
 // Absolute path of a file in the source tree, for fixtures kept beside the tests.
 std::string SourcePath(const std::string& relative);
 

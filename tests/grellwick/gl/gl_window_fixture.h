@@ -83,6 +83,61 @@ public:
 // pointer events (other test programs share the display) can be held back.
 constexpr Sint32 kTestEventMark = 0x7E57;
 
+// Events fed to the window as the display would send them; they are drained
+// at the next main-loop iteration.
+inline Uint32 WindowId() { return SDL_GetWindowID(Grellwick::gwImplementation::Window::GetSDLWindow()); }
+
+inline void PushWindowEvent(Uint8 kind)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = WindowId();
+    event.window.event = kind;
+    event.window.data1 = kTestEventMark;
+    SDL_PushEvent(&event);
+}
+
+inline void PushKey(SDL_Keycode keycode, bool down, Uint16 modifiers = 0)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = WindowId();
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = keycode;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+inline void PushWheel(float notches)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = WindowId();
+    event.wheel.preciseY = notches;
+    event.wheel.y = static_cast<Sint32>(notches);
+    SDL_PushEvent(&event);
+}
+
+inline void PushButton(Uint8 button, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = WindowId();
+    event.button.button = button;
+    SDL_PushEvent(&event);
+}
+
+inline void PushMotion(int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = WindowId();
+    event.motion.which = static_cast<Uint32>(kTestEventMark);
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
 class GlWindowTest : public testing::Test {
 protected:
     void TearDown() override

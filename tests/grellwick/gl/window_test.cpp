@@ -16,65 +16,14 @@ using gwImplementation::ContextKind;
 using Input::Key;
 using VellmaraTest::ErrorRecorder;
 using VellmaraTest::GlWindowTest;
+using VellmaraTest::PushButton;
+using VellmaraTest::PushKey;
+using VellmaraTest::PushMotion;
+using VellmaraTest::PushWheel;
+using VellmaraTest::PushWindowEvent;
+using VellmaraTest::WindowId;
 namespace InputState = Input::InputState;
 namespace Renderer = gwImplementation::Renderer;
-
-namespace {
-
-Uint32 WindowId() { return SDL_GetWindowID(gwImplementation::Window::GetSDLWindow()); }
-
-void PushWindowEvent(Uint8 kind)
-{
-    SDL_Event event{};
-    event.type = SDL_WINDOWEVENT;
-    event.window.windowID = WindowId();
-    event.window.event = kind;
-    event.window.data1 = VellmaraTest::kTestEventMark;
-    SDL_PushEvent(&event);
-}
-
-void PushKey(SDL_Keycode keycode, bool down, Uint16 modifiers = 0)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = WindowId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = keycode;
-    event.key.keysym.mod = modifiers;
-    SDL_PushEvent(&event);
-}
-
-void PushWheel(float notches)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = WindowId();
-    event.wheel.preciseY = notches;
-    event.wheel.y = static_cast<Sint32>(notches);
-    SDL_PushEvent(&event);
-}
-
-void PushButton(Uint8 button, bool down)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = WindowId();
-    event.button.button = button;
-    SDL_PushEvent(&event);
-}
-
-void PushMotion(int x, int y)
-{
-    SDL_Event event{};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = WindowId();
-    event.motion.which = static_cast<Uint32>(VellmaraTest::kTestEventMark);
-    event.motion.x = x;
-    event.motion.y = y;
-    SDL_PushEvent(&event);
-}
-
-} // namespace
 
 TEST_F(GlWindowTest, OpenAndCloseRaiseTheHooksInOrder)
 {
