@@ -386,6 +386,38 @@ bool DefinitionFromSplineMesh(const BundleComponent& splineMeshComponent, Spline
     return true;
 }
 
+// The generated mesh of a spline with the definition's first mesh file as
+// its piece or border; the invalid handle when the definition has none.
+MeshHandle GenerateSplineMesh(const Legacy::TrackSpline& spline, const SplineObjectDefinition& definition,
+    Kelvane::Graphics::Visualization& debugDrawing)
+{
+    if (definition.meshFiles.empty() || definition.meshFiles.front().empty()) {
+        return {};
+    }
+    return definition.isFilled ? GenerateFilledSplineMesh(spline, definition, debugDrawing)
+                               : GenerateMeshAlongSpline(spline, definition, debugDrawing);
+}
+
+// A new graphic at the end of the list showing the mesh (the graphic takes a
+// reference of its own; the caller's is given back) with the material.
+void AppendGraphic(GraphicList& graphics, const Matrix4& objectToWorld, MeshHandle mesh,
+    const std::string& materialFile)
+{
+    auto graphic = std::make_unique<Kelvane::Graphics::Graphic>();
+    graphic->SetObjectToWorld(objectToWorld);
+    graphic->SetMesh(mesh);
+    graphic->SetMaterial(materialFile);
+    if (mesh.IsValid()) {
+        Kelvane::Core::MeshManager::DestroyMesh(mesh);
+    }
+    graphics.push_back(std::move(graphic));
+}
+
+std::string FirstOrEmpty(const std::vector<std::string>& files)
+{
+    return files.empty() ? std::string() : files.front();
+}
+
 // Appends a spline's mesh to the component's mesh (or makes it the
 // component's mesh) and gives back its own reference. False, with nothing
 // appended, when the component's mesh would grow past the bound.
@@ -411,6 +443,36 @@ bool MergeSplineMesh(MeshHandle& merged, MeshHandle mesh)
 
 } // namespace
 
+std::unique_ptr<Kelvane::Graphics::Decal> CreateDecalGraphic(const BundleComponent& decalComponent,
+    const Matrix4& decalToWorld)
+{
+    if (!IsComponentOfKind(decalComponent, ComponentDefinitionKeys::DecalComponent, "DecalComponent")) {
+        return nullptr;
+    }
+    const std::string materialFile = ResourcePath(decalComponent.properties, "material");
+    if (materialFile.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<Kelvane::Graphics::Decal>(materialFile, decalToWorld);
+}
+
+std::unique_ptr<Kelvane::Graphics::Graphic> CreateMeshGraphic(const BundleComponent& meshComponent,
+    const Matrix4& objectToWorld)
+{
+    if (!IsComponentOfKind(meshComponent, ComponentDefinitionKeys::MeshComponent, "MeshComponent")) {
+        return nullptr;
+    }
+    const std::string meshFile = ResourcePath(meshComponent.properties, "mesh");
+    if (meshFile.empty()) {
+        return nullptr;
+    }
+    auto graphic = std::make_unique<Kelvane::Graphics::Graphic>();
+    graphic->SetObjectToWorld(objectToWorld);
+    graphic->SetMeshFromFile(meshFile);
+    graphic->SetMaterial(ResourcePath(meshComponent.properties, "material"));
+    return graphic;
+}
+
 MeshHandle CreateGraphic(const BundleComponent& splinePathComponent, const BundleComponent& splineMeshComponent,
     Kelvane::Graphics::Visualization& debugDrawing)
 {
@@ -430,15 +492,45 @@ MeshHandle CreateGraphic(const BundleComponent& splinePathComponent, const Bundl
         if (definition.isFilled) {
             spline.isClosed = 1;
         }
-        const MeshHandle mesh = definition.isFilled ? GenerateFilledSplineMesh(spline, definition, debugDrawing)
-                                                    : GenerateMeshAlongSpline(spline, definition, debugDrawing);
-        if (!MergeSplineMesh(merged, mesh)) {
+        if (!MergeSplineMesh(merged, GenerateSplineMesh(spline, definition, debugDrawing))) {
             FerndexLogLine(kLogError, "Error: Cannot CreateGraphic for every spline of " + definition.name +
                 ": one mesh holds at most " + std::to_string(kMaxGeneratedVertices) + " vertices.");
             break;
         }
     }
     return merged;
+}
+
+void CreateSplineGraphic(GraphicList& graphics, const BundleComponent& splinePathComponent,
+    const BundleComponent& splineMeshComponent, const Matrix4& objectToWorld)
+{
+    Kelvane::Graphics::Visualization discardedDrawing;
+    const MeshHandle mesh = CreateGraphic(splinePathComponent, splineMeshComponent, discardedDrawing);
+    AppendGraphic(graphics, objectToWorld, mesh, ResourcePath(splineMeshComponent.properties, "material"));
+}
+
+void CreateLegacySplineGraphics(GraphicList& graphics, const TrackBundle& bundle,
+    const std::vector<SplineObjectDefinition>& splineDefinitions)
+{
+    for (size_t index = 0; index < bundle.trackSplines.size(); ++index) {
+        const Legacy::TrackSpline& spline = bundle.trackSplines[index];
+        if (spline.definitionIndex >= splineDefinitions.size()) {
+            FerndexLogLine(kLogError, "Error: Skipping legacy spline " + std::to_string(index) +
+                " because its spline definition " + std::to_string(spline.definitionIndex) + " is not among the " +
+                std::to_string(splineDefinitions.size()) + " of the catalogue.");
+            continue;
+        }
+        const SplineObjectDefinition& definition = splineDefinitions[spline.definitionIndex];
+        Kelvane::Graphics::Visualization discardedDrawing;
+        AppendGraphic(graphics, spline.objectToWorld, GenerateSplineMesh(spline, definition, discardedDrawing),
+            FirstOrEmpty(definition.materialFiles));
+        const std::string vertexShader = FirstOrEmpty(definition.vertexShaderFiles);
+        const std::string fragmentShader = FirstOrEmpty(definition.fragmentShaderFiles);
+        if (!vertexShader.empty() || !fragmentShader.empty()) {
+            graphics.back()->SetShader(
+                Kelvane::Graphics::theShaderManager.CreateShaderFromFile(vertexShader, fragmentShader));
+        }
+    }
 }
 
 Curve SplineToCurve(const Legacy::TrackSpline& spline, const SplineObjectDefinition& definition)

@@ -3,8 +3,10 @@
 // engine objects, and the track geometry built for them at run time in the
 // engine's mesh cache.
 //
-// Components: spline path plus spline mesh pairs become one generated mesh.
-// Their resource keys are looked up in the resource table; a file path that
+// Components: decals become engine decals, meshes become graphics, spline
+// path plus spline mesh pairs become one generated mesh (and a graphic
+// showing it), and the splines of a legacy track bundle become graphics
+// through the spline catalogue. Their resource keys are looked up in the resource table; a file path that
 // may not be opened (see resource_path_check.h) counts as no file. Problems
 // with components are logged on "Ferndex" (errors at level 1, warnings at
 // level 2) and give the invalid handle; only the generators below report
@@ -35,8 +37,11 @@
 #include "grellwick/math/gw_vector.h"
 #include "kel/core/kel_mesh_data.h"
 #include "kel/core/kel_mesh_manager.h"
+#include "kel/graphics/kel_decal.h"
+#include "kel/graphics/kel_graphic.h"
 #include "kel/graphics/kel_visualization.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,18 @@ inline constexpr size_t kMaxPiecesAlongSpline = 100000;
 // Vertices (36 bytes each), and indices, of one generated mesh.
 inline constexpr size_t kMaxGeneratedVertices = size_t{1} << 22;
 
+using GraphicList = std::vector<std::unique_ptr<Kelvane::Graphics::Graphic>>;
+
+// A decal of the component's "material"; null when the component is not a
+// decal component or its material names no file.
+std::unique_ptr<Kelvane::Graphics::Decal> CreateDecalGraphic(const BundleComponent& decalComponent,
+    const Grellwick::Math::Matrix4& decalToWorld);
+// A graphic of the component's "mesh" file with its "material" (none when
+// that names no file); null when the component is not a mesh component or
+// its mesh names no file.
+std::unique_ptr<Kelvane::Graphics::Graphic> CreateMeshGraphic(const BundleComponent& meshComponent,
+    const Grellwick::Math::Matrix4& objectToWorld);
+
 // The meshes of every spline of the path component (at least two control
 // points each), built from the spline mesh component's "mesh" (the piece, or
 // a filled spline's border profile), "start_mesh", "final_mesh" and
@@ -59,6 +76,18 @@ inline constexpr size_t kMaxGeneratedVertices = size_t{1} << 22;
 // filled spline mesh fills every path, closed or not.
 Kelvane::Core::MeshHandle CreateGraphic(const BundleComponent& splinePathComponent,
     const BundleComponent& splineMeshComponent, Kelvane::Graphics::Visualization& debugDrawing);
+
+// Appends one graphic showing the mesh CreateGraphic builds for the pair
+// (the invalid mesh when it builds none), with the spline mesh component's
+// "material". The debug lines of the generation are dropped.
+void CreateSplineGraphic(GraphicList& graphics, const BundleComponent& splinePathComponent,
+    const BundleComponent& splineMeshComponent, const Grellwick::Math::Matrix4& objectToWorld);
+// Appends one graphic per spline of the legacy bundle, made with the spline
+// catalogue entry it names: the entry's first material and programs, and its
+// mesh generated along or inside the spline (none when the entry has no mesh
+// file). A spline whose entry is past the catalogue is logged and skipped.
+void CreateLegacySplineGraphics(GraphicList& graphics, const TrackBundle& bundle,
+    const std::vector<SplineObjectDefinition>& splineDefinitions);
 
 // The piece repeated along the spline; with start, final and joint meshes
 // from the definition's meshFiles. Mesh type 15.

@@ -29,6 +29,7 @@ constexpr const char* kStartKey = "0e5c1a9e-0000-4000-8000-000000000002";
 constexpr const char* kFinalKey = "0e5c1a9e-0000-4000-8000-000000000003";
 constexpr const char* kJointKey = "0e5c1a9e-0000-4000-8000-000000000004";
 constexpr const char* kProfileKey = "0e5c1a9e-0000-4000-8000-000000000005";
+constexpr const char* kPaintKey = "0e5c1a9e-0000-4000-8000-000000000006";
 constexpr const char* kUnknownKey = "0e5c1a9e-0000-4000-8000-0000000000ff";
 
 BundleComponent SplineMeshComponent(const DynamicStructure& properties)
@@ -248,4 +249,99 @@ TEST_F(ComponentGraphics, ComponentProblemsAreLoggedAndGiveNoMesh)
         EXPECT_TRUE(errors.Empty()) << "components are logged, not reported";
         EXPECT_TRUE(log.Contains(std::string("Ferndex: ") + test.logged)) << log.Contents();
     }
+}
+
+TEST_F(ComponentGraphics, DecalsAndMeshesTakeTheFilesTheirKeysName)
+{
+    std::filesystem::create_directories("data/materials");
+    VellmaraTest::WriteWholeFile("data/materials/paint.mat", R"({"tint_color": "0xFFFF0000"})");
+    Register("data/materials/paint.mat", kPaintKey);
+    auto component = [](const ResourceKey& kind, const DynamicStructure& properties) {
+        BundleComponent made;
+        made.definitionKey = kind;
+        made.properties = properties;
+        return made;
+    };
+    const ResourceKey decalKind = ComponentDefinitionKeys::DecalComponent;
+    const ResourceKey meshKind = ComponentDefinitionKeys::MeshComponent;
+    const DynamicStructure paint{{"material", DynamicStructure(kPaintKey)}};
+    const DynamicStructure unknownPaint{{"material", DynamicStructure(kUnknownKey)}};
+    const DynamicStructure road{{"mesh", DynamicStructure(kRoadKey)}, {"material", DynamicStructure(kPaintKey)}};
+    const DynamicStructure unpaintedRoad{
+        {"mesh", DynamicStructure(kRoadKey)}, {"material", DynamicStructure(kUnknownKey)}};
+    const Grellwick::Math::Matrix4 placement = VellmaraTest::Translation(1, 2, 3);
+
+    LogCapture log("decal_log.txt");
+    ErrorRecorder errors;
+    const std::unique_ptr<Kelvane::Graphics::Decal> decal = CreateDecalGraphic(component(decalKind, paint), placement);
+    ASSERT_NE(decal, nullptr);
+    EXPECT_EQ(decal->GetDecalToWorld(), placement);
+    EXPECT_EQ(decal->GetMaterial(), Kelvane::Graphics::LoadMaterial("data/materials/paint.mat"));
+    EXPECT_EQ(CreateDecalGraphic(component(decalKind, unknownPaint), placement), nullptr);
+    EXPECT_FALSE(log.Contains("Ferndex:")) << "a material key that names no file is not logged";
+
+    const std::unique_ptr<Kelvane::Graphics::Graphic> painted = CreateMeshGraphic(component(meshKind, road), placement);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(painted->GetObjectToWorld(), placement);
+    EXPECT_EQ(Kelvane::Core::MeshManager::GetMeshData(painted->GetMeshHandle())->GetVertexCount(), 6u);
+    EXPECT_EQ(painted->GetMaterial(), decal->GetMaterial());
+    const std::unique_ptr<Kelvane::Graphics::Graphic> unpainted =
+        CreateMeshGraphic(component(meshKind, unpaintedRoad), placement);
+    ASSERT_NE(unpainted, nullptr);
+    EXPECT_FALSE(unpainted->GetMaterial().IsValid()) << "a missing material key clears the material";
+    EXPECT_EQ(CreateMeshGraphic(component(meshKind, paint), placement), nullptr) << "no mesh";
+    EXPECT_FALSE(log.Contains("Ferndex:"));
+
+    EXPECT_EQ(CreateDecalGraphic(component(meshKind, paint), placement), nullptr);
+    EXPECT_EQ(CreateMeshGraphic(component(decalKind, road), placement), nullptr);
+    EXPECT_TRUE(log.Contains("Ferndex: Error: Cannot CreateGraphic from a component that is not a DecalComponent."));
+    EXPECT_TRUE(log.Contains("Ferndex: Error: Cannot CreateGraphic from a component that is not a MeshComponent."));
+    EXPECT_TRUE(errors.Empty());
+}
+
+TEST_F(ComponentGraphics, SplineGraphicHoldsTheOnlyReferenceToItsMesh)
+{
+    const Grellwick::Math::Matrix4 placement = VellmaraTest::Translation(0, 5, 0);
+    GraphicList graphics;
+    CreateSplineGraphic(graphics, ThreePaths(),
+        SplineMeshComponent(DynamicStructure{{"mesh", DynamicStructure(kRoadKey)}}), placement);
+    LogCapture log("spline_graphic_log.txt");
+    CreateSplineGraphic(graphics, ThreePaths(), ThreePaths(), placement);
+    ASSERT_EQ(graphics.size(), 2u);
+
+    const Kelvane::Core::MeshHandle mesh = graphics[0]->GetMeshHandle();
+    EXPECT_EQ(Kelvane::Core::MeshManager::GetMeshData(mesh)->GetVertexCount(), (5u + 3u) * 6);
+    EXPECT_EQ(Kelvane::Core::MeshManager::GetReferenceCount(mesh), 1);
+    EXPECT_EQ(graphics[0]->GetObjectToWorld(), placement);
+    EXPECT_FALSE(graphics[1]->GetMeshHandle().IsValid()) << "a pair that builds nothing still gets its graphic";
+    EXPECT_TRUE(log.Contains("not a SplineMeshComponent"));
+    graphics.clear();
+    EXPECT_EQ(Kelvane::Core::MeshManager::GetReferenceCount(mesh), 0) << "the mesh goes with its graphic";
+}
+
+TEST_F(ComponentGraphics, LegacySplinesTakeTheirCatalogueEntry)
+{
+    std::vector<SplineObjectDefinition> catalogue(2);
+    catalogue[0].meshFiles = {"data/meshes/road_collider.msh"};
+    catalogue[0].materialFiles = {""};
+    catalogue[1].meshFiles = {""};
+    TrackBundle bundle;
+    for (const uint16 definition : {0, 1, 7}) {
+        Legacy::TrackSpline& spline = bundle.trackSplines.emplace_back(
+            FerndexTest::MakeSpline({{0, 0, 0}, {0, 0, -10}}, false));
+        spline.definitionIndex = definition;
+        spline.objectToWorld = VellmaraTest::Translation(float(definition), 0, 0);
+    }
+
+    LogCapture log("legacy_log.txt");
+    ErrorRecorder errors;
+    GraphicList graphics;
+    CreateLegacySplineGraphics(graphics, bundle, catalogue);
+    EXPECT_TRUE(errors.Empty());
+    ASSERT_EQ(graphics.size(), 2u);
+    EXPECT_EQ(Kelvane::Core::MeshManager::GetMeshData(graphics[0]->GetMeshHandle())->GetVertexCount(), 5u * 6);
+    EXPECT_FALSE(graphics[1]->GetMeshHandle().IsValid()) << "an entry without a mesh file";
+    EXPECT_EQ(graphics[1]->GetObjectToWorld(), VellmaraTest::Translation(1, 0, 0));
+    EXPECT_TRUE(log.Contains("Ferndex: Error: Skipping legacy spline 2 because its spline definition 7 is not among "
+                             "the 2 of the catalogue."));
 }
