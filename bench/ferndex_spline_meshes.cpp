@@ -29,16 +29,8 @@ using Grellwick::Math::Vector3;
 constexpr int kControlPoints = 100;
 constexpr float kRadius = 318.0f;
 
-MeshVertex Corner(float x, float y, float z)
-{
-    MeshVertex vertex;
-    vertex.position = {x, y, z};
-    vertex.normal = {0, 1, 0};
-    vertex.color = 0xFFFFFFFF;
-    vertex.u = x;
-    vertex.v = z;
-    return vertex;
-}
+// Texture coordinates follow the piece's x and z.
+MeshVertex Corner(float x, float y, float z) { return VellmaraTest::FlatVertex(x, y, z, x, z); }
 
 // Quads across x (at the heights given) from z = 0 to z = -length, two
 // triangles a quad with their own vertices, as collision meshes are laid out.

@@ -91,8 +91,8 @@ protected:
         FerndexTest::WriteMarker("data/meshes/joint.msh");
         // A one-segment border profile: its front edge runs from the origin to (1, 0.2).
         FerndexTest::WriteMeshFile("data/meshes/profile.msh",
-            {FerndexTest::MarkerVertex(0, 0, 0), FerndexTest::MarkerVertex(1, 0.2f, 0),
-                FerndexTest::MarkerVertex(1, 0, -1)},
+            {FerndexTest::FlatVertex(0, 0, 0), FerndexTest::FlatVertex(1, 0.2f, 0),
+                FerndexTest::FlatVertex(1, 0, -1)},
             {0, 1, 2});
         Register("data/meshes/road_collider.msh", kRoadKey);
         Register("data/meshes/start.msh", kStartKey);

@@ -16,16 +16,7 @@
 
 namespace FerndexTest {
 
-inline Ferndex::MeshVertex MarkerVertex(float x, float y, float z, float u = 0.0f, float v = 0.0f)
-{
-    Ferndex::MeshVertex vertex;
-    vertex.position = {x, y, z};
-    vertex.normal = {0, 1, 0};
-    vertex.color = 0xFFFFFFFF;
-    vertex.u = u;
-    vertex.v = v;
-    return vertex;
-}
+using VellmaraTest::FlatVertex;
 
 inline void WriteMeshFile(const std::string& path, const std::vector<Ferndex::MeshVertex>& vertices,
     const std::vector<uint32>& indices)
@@ -39,17 +30,17 @@ inline void WriteMeshFile(const std::string& path, const std::vector<Ferndex::Me
 // three vertices, as collision meshes are laid out.
 inline void WriteRoadPiece(const std::string& path, float length)
 {
-    const Ferndex::MeshVertex nearLeft = MarkerVertex(-2, 0, 0);
-    const Ferndex::MeshVertex farRight = MarkerVertex(2, 0, -length);
+    const Ferndex::MeshVertex nearLeft = FlatVertex(-2, 0, 0);
+    const Ferndex::MeshVertex farRight = FlatVertex(2, 0, -length);
     WriteMeshFile(path,
-        {nearLeft, MarkerVertex(2, 0, 0), farRight, nearLeft, farRight, MarkerVertex(-2, 0, -length)},
+        {nearLeft, FlatVertex(2, 0, 0), farRight, nearLeft, farRight, FlatVertex(-2, 0, -length)},
         {0, 1, 2, 3, 4, 5});
 }
 
 // One triangle facing up, from z = zStart to zStart - 1: caps and joints.
 inline void WriteMarker(const std::string& path, float zStart = 0.0f)
 {
-    WriteMeshFile(path, {MarkerVertex(-1, 0, zStart), MarkerVertex(1, 0, zStart), MarkerVertex(0, 0, zStart - 1)},
+    WriteMeshFile(path, {FlatVertex(-1, 0, zStart), FlatVertex(1, 0, zStart), FlatVertex(0, 0, zStart - 1)},
         {0, 1, 2});
 }
 

@@ -14,7 +14,7 @@ using namespace Ferndex;
 using FerndexTest::FacingUp;
 using FerndexTest::GeneratedMesh;
 using FerndexTest::MakeSpline;
-using FerndexTest::MarkerVertex;
+using FerndexTest::FlatVertex;
 using FerndexTest::RayHitHeight;
 using FerndexTest::WriteMarker;
 using FerndexTest::WriteRoadPiece;
@@ -265,10 +265,9 @@ TEST(FilledSpline, BorderProfileOfTwoSegmentsAddsTwoBandsAroundTheOutline)
 {
     // Front edge (z = 0) from the origin out to (2, 0.5), in two segments;
     // edges are listed far end first so that chaining has to order them.
-    const std::vector<MeshVertex> profile = {MarkerVertex(2, 0.5f, 0, 0.9f, 0.1f), MarkerVertex(1, 0.5f, 0, 0.5f, 0.5f),
-        MarkerVertex(0, 0, 0), MarkerVertex(1, 0, -1), MarkerVertex(2, 0, -1)};
-    VellmaraTest::WriteWholeFile("data/meshes/kerb_profile.msh",
-        VellmaraTest::ProcessedMesh(profile, {0, 1, 4, 1, 2, 3}));
+    const std::vector<MeshVertex> profile = {FlatVertex(2, 0.5f, 0, 0.9f, 0.1f), FlatVertex(1, 0.5f, 0, 0.5f, 0.5f),
+        FlatVertex(0, 0, 0), FlatVertex(1, 0, -1), FlatVertex(2, 0, -1)};
+    FerndexTest::WriteMeshFile("data/meshes/kerb_profile.msh", profile, {0, 1, 4, 1, 2, 3});
     SplineObjectDefinition definition = Definition({"data/meshes/kerb_profile.msh"});
     definition.isFilled = true;
     ErrorRecorder errors;
@@ -305,11 +304,10 @@ TEST(SplineMesh, BadInputIsReportedAndMakesNoMesh)
 {
     WriteRoadPiece(kRoad, 2);
     WriteMarker("data/meshes/no_front_edge.msh", -1);
-    VellmaraTest::WriteWholeFile("data/meshes/backwards.msh",
-        VellmaraTest::ProcessedMesh({MarkerVertex(0, 0, 0), MarkerVertex(1, 0, 1), MarkerVertex(0, 0, 2)}, {0, 1, 2}));
-    VellmaraTest::WriteWholeFile("data/meshes/sliver.msh",
-        VellmaraTest::ProcessedMesh({MarkerVertex(0, 0, 0), MarkerVertex(1, 0, 0), MarkerVertex(0, 0, -1e-4f)},
-            {0, 1, 2}));
+    FerndexTest::WriteMeshFile("data/meshes/backwards.msh",
+        {FlatVertex(0, 0, 0), FlatVertex(1, 0, 1), FlatVertex(0, 0, 2)}, {0, 1, 2});
+    FerndexTest::WriteMeshFile("data/meshes/sliver.msh",
+        {FlatVertex(0, 0, 0), FlatVertex(1, 0, 0), FlatVertex(0, 0, -1e-4f)}, {0, 1, 2});
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
     const Legacy::TrackSpline line = MakeSpline({{0, 0, 0}, {0, 0, -100}}, false);
@@ -370,8 +368,8 @@ TEST(SplineMesh, CapIndexPastTheMeshFilesIsReportedAndLeftOut)
 
 TEST(SplineMesh, LeadingEdgeIsChainedOutwardsFromTheOrigin)
 {
-    const std::vector<MeshVertex> vertices = {MarkerVertex(3, 0, 0), MarkerVertex(1, 1, 0.005f),
-        MarkerVertex(0, 0, 0), MarkerVertex(2, 1, 0), MarkerVertex(2, 1, -1)};
+    const std::vector<MeshVertex> vertices = {FlatVertex(3, 0, 0), FlatVertex(1, 1, 0.005f),
+        FlatVertex(0, 0, 0), FlatVertex(2, 1, 0), FlatVertex(2, 1, -1)};
     // Edges in no order and either direction; the one to vertex 4 leaves the front plane.
     const std::vector<uint32> edges = {3, 0, 1, 3, 3, 4, 1, 2};
     EXPECT_EQ(FindLeadingEdgeOnly(vertices, edges, 0.01f), (std::vector<uint32>{2, 1, 1, 3, 3, 0}));
@@ -416,10 +414,10 @@ TEST(SplineMesh, OffsetOutlineMovesEachCornerAlongItsMitre)
     ErrorRecorder errors;
     std::vector<MeshVertex> vertices;
     std::vector<uint32> indices;
-    StitchEdges(vertices, indices, square, MarkerVertex(0, 0, 0), moved, MarkerVertex(0, 0, 0));
+    StitchEdges(vertices, indices, square, FlatVertex(0, 0, 0), moved, FlatVertex(0, 0, 0));
     EXPECT_EQ(vertices.size(), 24u);
     EXPECT_EQ(indices.size(), 24u);
-    StitchEdges(vertices, indices, square, MarkerVertex(0, 0, 0), {moved[0]}, MarkerVertex(0, 0, 0));
+    StitchEdges(vertices, indices, square, FlatVertex(0, 0, 0), {moved[0]}, FlatVertex(0, 0, 0));
     EXPECT_TRUE(errors.Contains("same vertex count"));
     EXPECT_EQ(vertices.size(), 24u);
 }

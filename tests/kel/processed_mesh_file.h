@@ -9,6 +9,18 @@
 
 namespace VellmaraTest {
 
+// A white vertex whose normal points up (+y).
+inline Kelvane::Core::MeshData::Vertex FlatVertex(float x, float y, float z, float u = 0.0f, float v = 0.0f)
+{
+    Kelvane::Core::MeshData::Vertex vertex;
+    vertex.position = {x, y, z};
+    vertex.normal = {0, 1, 0};
+    vertex.color = 0xFFFFFFFF;
+    vertex.u = u;
+    vertex.v = v;
+    return vertex;
+}
+
 inline void AppendU32(std::string& bytes, uint32 value)
 {
     for (int i = 0; i < 4; ++i) {
