@@ -6,11 +6,11 @@
 // Components: decals become engine decals, meshes become graphics, spline
 // path plus spline mesh pairs become one generated mesh (and a graphic
 // showing it), and the splines of a legacy track bundle become graphics
-// through the spline catalogue. Their resource keys are looked up in the resource table; a file path that
-// may not be opened (see resource_path_check.h) counts as no file. Problems
-// with components are logged on "Ferndex" (errors at level 1, warnings at
-// level 2) and give the invalid handle; only the generators below report
-// error conditions.
+// through the spline catalogue. Resource keys are looked up in the resource
+// table; a file path that may not be opened (see resource_path_check.h)
+// counts as no file. Problems with components are logged on "Ferndex"
+// (errors at level 1, warnings at level 2) and give null or the invalid
+// handle; only the generators below report error conditions.
 //
 // Meshes along splines: a piece of mesh modelled along the forward (-Z) axis,
 // starting at z = 0, is repeated and bent along a spline as many times as
@@ -24,7 +24,9 @@
 // and the fill of a filled spline is wound so that (b - a) x (c - a) points
 // up: the side the physics' one-sided mesh tests hit, since the racetrack's
 // collider is built here (also on the headless server: nothing here needs a
-// graphics context).
+// graphics context). Under the renderer's clockwise-front rule that side is
+// the fill's back face, so a fill seen from above is drawn with a
+// double-sided material.
 //
 // Bad input (missing meshes, pieces not along -Z, control points that are not
 // finite numbers, more pieces or vertices than the bounds below) is reported
@@ -115,13 +117,14 @@ bool ExtractMeshVertices(Kelvane::Core::MeshHandle meshHandle, std::vector<MeshV
 // The three edges of every triangle, as a line list (two indices an edge).
 std::vector<uint32> TrianglesToEdges(const std::vector<uint32>& triangleIndices);
 // The edges whose two ends lie within threshold of the plane z = 0, chained
-// from the end nearest the origin outwards: a line list in which each edge
-// starts where the previous one's far end was nearest.
+// into a line list: the first starts at the end nearest the origin, each
+// next one at the end nearest the previous edge's far end.
 std::vector<uint32> FindLeadingEdgeOnly(const std::vector<MeshVertex>& vertices,
     const std::vector<uint32>& edgeIndices, float threshold);
-// Every point of a closed outline moved by offset.x against its outward
-// mitre direction (the mean of its two edges' cross(edge, up)) and by
-// offset.y along up.
+// Every point of a closed outline moved by offset.x against its mitre
+// direction (the normalised mean of cross(edge, up) over its two edges, which
+// points inwards when the outline runs counter-clockwise in (x, z), so that
+// a positive offset then grows the outline) and by offset.y along up.
 std::vector<Grellwick::Math::Vector3> OffsetOutline(const std::vector<Grellwick::Math::Vector3>& points,
     const Grellwick::Math::Vector2& offset, const Grellwick::Math::Vector3& up);
 // A closed band of two triangles between each pair of neighbouring points of
