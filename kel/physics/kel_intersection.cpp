@@ -312,21 +312,21 @@ bool SphereMesh(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, c
     const Vector3d center = TransformPoint(RelativeTransform(objectToWorldA, objectToWorldB), sphere.center);
     const double radiusSquared = sphere.radius * sphere.radius;
     const double reach = std::fabs(sphere.radius);
+    const Vector3d reachBox = {reach, reach, reach};
 
     NearestTriangle nearest;
     Vector3d bestPoint;
-    volumeB.GetTriangleTree().ForEachTriangleNear(center - Vector3d{reach, reach, reach},
-        center + Vector3d{reach, reach, reach}, [&](size_t index) {
-            const MeshTriangle corners = GetMeshTriangle(mesh, index);
-            const Vector3d closest = ClosestPointOnTriangle(center, corners.a, corners.c, corners.b);
-            const double distance = (closest - center).LengthSquared();
-            // Only a centre in front of the face touches it.
-            const bool inFront = DotProduct(center - closest, corners.FaceNormal()) > 0.0;
-            if (radiusSquared >= distance && inFront && nearest.IsImprovedBy(distance, index)) {
-                nearest.Take(distance, index);
-                bestPoint = closest;
-            }
-        });
+    volumeB.GetTriangleTree().ForEachTriangleNear(center - reachBox, center + reachBox, [&](size_t index) {
+        const MeshTriangle corners = GetMeshTriangle(mesh, index);
+        const Vector3d closest = ClosestPointOnTriangle(center, corners.a, corners.c, corners.b);
+        const double distance = (closest - center).LengthSquared();
+        // Only a centre in front of the face touches it.
+        const bool inFront = DotProduct(center - closest, corners.FaceNormal()) > 0.0;
+        if (radiusSquared >= distance && inFront && nearest.IsImprovedBy(distance, index)) {
+            nearest.Take(distance, index);
+            bestPoint = closest;
+        }
+    });
     if (!nearest.found) {
         return false;
     }

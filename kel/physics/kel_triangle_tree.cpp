@@ -241,9 +241,19 @@ void TriangleTree::BuildNode(const MeshShape& mesh, std::vector<BuildItem>& item
     }
     const size_t leaves = (count + kLeafSize - 1) / kLeafSize;
     const size_t middle = begin + (leaves / 2) * kLeafSize;
+    // Ties go by the other axes, then by triangle: on a grid a whole row of
+    // centres ties, and an arbitrary half of it would overlap both sides.
+    const int order[3] = {axis, (axis + 1) % 3, (axis + 2) % 3};
     std::nth_element(items.begin() + static_cast<std::ptrdiff_t>(begin),
         items.begin() + static_cast<std::ptrdiff_t>(middle), items.begin() + static_cast<std::ptrdiff_t>(end),
-        [axis](const BuildItem& left, const BuildItem& right) { return left.center[axis] < right.center[axis]; });
+        [&order](const BuildItem& left, const BuildItem& right) {
+            for (const int key : order) {
+                if (left.center[key] != right.center[key]) {
+                    return left.center[key] < right.center[key];
+                }
+            }
+            return left.triangle < right.triangle;
+        });
 
     const uint32 firstChild = static_cast<uint32>(2 * mNodePairs.size());
     mNodePairs.emplace_back();

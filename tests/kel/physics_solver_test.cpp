@@ -89,4 +89,6 @@ TEST(LinearSolver, SelfTestWritesItsReportOnce)
     std::remove("test_results.txt");
     Kelvane::Physics::RunSolverSelfTestOnce();
     EXPECT_TRUE(VellmaraTest::ReadWholeFile("test_results.txt").empty());
+    // The report stays for the tests that add the process's first body after this one.
+    VellmaraTest::WriteWholeFile("test_results.txt", report);
 }
