@@ -351,13 +351,14 @@ bool TriangleTree::Overlaps(const Node& node, const Box& box)
 {
     // False for any not-a-number bound of the box.
     return node.bounds[0][0] <= box.maximum.x && node.bounds[0][1] <= box.maximum.y &&
-        node.bounds[0][2] <= box.maximum.z && box.minimum.x <= node.bounds[1][0] && box.minimum.y <= node.bounds[1][1] &&
-        box.minimum.z <= node.bounds[1][2];
+        node.bounds[0][2] <= box.maximum.z && box.minimum.x <= node.bounds[1][0] &&
+        box.minimum.y <= node.bounds[1][1] && box.minimum.z <= node.bounds[1][2];
 }
 
 TriangleTree::Box TriangleTree::Union(const Box& a, const Box& b)
 {
-    return {{std::min(a.minimum.x, b.minimum.x), std::min(a.minimum.y, b.minimum.y), std::min(a.minimum.z, b.minimum.z)},
+    return {
+        {std::min(a.minimum.x, b.minimum.x), std::min(a.minimum.y, b.minimum.y), std::min(a.minimum.z, b.minimum.z)},
         {std::max(a.maximum.x, b.maximum.x), std::max(a.maximum.y, b.maximum.y), std::max(a.maximum.z, b.maximum.z)}};
 }
 

@@ -54,7 +54,10 @@ testing::AssertionResult SameAnswer(bool treeHit, const CollisionReport& tree, b
 class Random {
 public:
     explicit Random(unsigned seed) : mEngine(seed) {}
-    double Uniform(double minimum, double maximum) { return std::uniform_real_distribution<double>(minimum, maximum)(mEngine); }
+    double Uniform(double minimum, double maximum)
+    {
+        return std::uniform_real_distribution<double>(minimum, maximum)(mEngine);
+    }
     size_t Index(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(mEngine); }
     Vector3d Point(double reach) { return {Uniform(-reach, reach), Uniform(-reach, reach), Uniform(-reach, reach)}; }
     Vector3d UnitVector()
@@ -241,7 +244,9 @@ TEST(TriangleTree, AnswersAsTheBruteForceLoopDoes)
         SCOPED_TRACE(meshCase.name);
         const BoundingVolume mesh(meshCase.mesh);
         const Matrix4d& meshPlacement = meshCase.placement;
-        const auto onMesh = [&] { return Grellwick::Math::TransformPoint(meshPlacement, PointOnMesh(random, meshCase.mesh)); };
+        const auto onMesh = [&] {
+            return Grellwick::Math::TransformPoint(meshPlacement, PointOnMesh(random, meshCase.mesh));
+        };
         Tally rays;
         Tally spheres;
         Tally capsules;
@@ -269,8 +274,9 @@ TEST(TriangleTree, AnswersAsTheBruteForceLoopDoes)
 
             // Spheres and capsules touching the surface or close to it.
             const double radius = random.Uniform(0.02, 2.0);
-            const Vector3d center = query % 2 == 0 ? onMesh() + random.UnitVector() * (radius * random.Uniform(0.5, 1.1))
-                                                   : Grellwick::Math::TransformPoint(meshPlacement, random.Point(7.0));
+            const Vector3d center = query % 2 == 0
+                ? onMesh() + random.UnitVector() * (radius * random.Uniform(0.5, 1.1))
+                : Grellwick::Math::TransformPoint(meshPlacement, random.Point(7.0));
             ASSERT_TRUE(Compare(BoundingVolume(SphereShape{center, radius}), kIdentity, mesh, meshPlacement,
                 PhysicsBruteForce::SphereMesh, spheres));
             // Some capsules are a single point.
@@ -308,7 +314,8 @@ TEST(TriangleTree, NonFiniteQueriesFindNothing)
     CollisionReport report;
     for (const Vector3d& value : bad) {
         SCOPED_TRACE(Describe(value));
-        EXPECT_FALSE(TestIntersection(kIdentity, BoundingVolume(RayShape{value, {0, -1, 0}}), kIdentity, floor, report));
+        EXPECT_FALSE(
+            TestIntersection(kIdentity, BoundingVolume(RayShape{value, {0, -1, 0}}), kIdentity, floor, report));
         EXPECT_FALSE(TestIntersection(kIdentity, BoundingVolume(RayShape{{0, 5, 0}, value}), kIdentity, floor, report));
         EXPECT_FALSE(
             TestIntersection(kIdentity, BoundingVolume(SphereShape{value, 1.0}), kIdentity, floor, report));
@@ -338,7 +345,8 @@ TEST(TriangleTree, ANewMeshGetsANewTree)
     volume.SetMesh(*mesh);
     ASSERT_TRUE(TestIntersection(kIdentity, ray, kIdentity, volume, report));
     EXPECT_EQ(report.pointOnB.y, 2.0);
-    EXPECT_FALSE(TestIntersection(kIdentity, BoundingVolume(RayShape{{5, 5, 5}, {0, -1, 0}}), kIdentity, volume, report));
+    EXPECT_FALSE(
+        TestIntersection(kIdentity, BoundingVolume(RayShape{{5, 5, 5}, {0, -1, 0}}), kIdentity, volume, report));
     // A copy made before keeps the mesh and the tree it had.
     ASSERT_TRUE(TestIntersection(kIdentity, ray, kIdentity, copy, report));
     EXPECT_EQ(report.pointOnB.y, 0.0);
