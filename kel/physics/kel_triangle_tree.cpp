@@ -228,9 +228,9 @@ void TriangleTree::BuildNode(const MeshShape& mesh, std::vector<BuildItem>& item
     double lowest[3] = {items[begin].center[0], items[begin].center[1], items[begin].center[2]};
     double highest[3] = {lowest[0], lowest[1], lowest[2]};
     for (size_t item = begin + 1; item < end; ++item) {
-        for (int axis = 0; axis < 3; ++axis) {
-            lowest[axis] = std::min(lowest[axis], items[item].center[axis]);
-            highest[axis] = std::max(highest[axis], items[item].center[axis]);
+        for (int coordinate = 0; coordinate < 3; ++coordinate) {
+            lowest[coordinate] = std::min(lowest[coordinate], items[item].center[coordinate]);
+            highest[coordinate] = std::max(highest[coordinate], items[item].center[coordinate]);
         }
     }
     int axis = 0;
@@ -262,9 +262,9 @@ void TriangleTree::BuildNode(const MeshShape& mesh, std::vector<BuildItem>& item
     const Node& first = GetNode(firstChild);
     const Node& second = GetNode(firstChild + 1);
     Node& node = GetNode(nodeIndex);
-    for (int axis = 0; axis < 3; ++axis) {
-        node.bounds[0][axis] = std::min(first.bounds[0][axis], second.bounds[0][axis]);
-        node.bounds[1][axis] = std::max(first.bounds[1][axis], second.bounds[1][axis]);
+    for (int coordinate = 0; coordinate < 3; ++coordinate) {
+        node.bounds[0][coordinate] = std::min(first.bounds[0][coordinate], second.bounds[0][coordinate]);
+        node.bounds[1][coordinate] = std::max(first.bounds[1][coordinate], second.bounds[1][coordinate]);
     }
     node.start = firstChild;
     node.count = 0;
