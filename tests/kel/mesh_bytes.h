@@ -1,0 +1,49 @@
+#pragma once
+// Processed (binary) mesh files built byte by byte, and a quad to fill them.
+
+#include "kel/core/kel_mesh_data.h"
+
+#include <string>
+#include <vector>
+
+namespace MeshBytes {
+
+inline void AppendU32(std::string& bytes, uint32 value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+inline std::string ProcessedMesh(uint8 version, uint32 indexCount, uint32 vertexSize, const std::vector<uint32>& indices,
+    const std::vector<Kelvane::Core::MeshData::Vertex>& vertices, uint32 vertexCount)
+{
+    std::string bytes = "MSHB";
+    bytes.push_back(static_cast<char>(version));
+    bytes.append(3, '\0');
+    AppendU32(bytes, indexCount);
+    AppendU32(bytes, 4);
+    AppendU32(bytes, vertexCount);
+    AppendU32(bytes, vertexSize);
+    bytes.push_back(static_cast<char>(Kelvane::Core::MeshData::kDefaultMeshType));
+    bytes.append(3, '\0');
+    for (uint32 index : indices) {
+        AppendU32(bytes, index);
+    }
+    bytes.append(reinterpret_cast<const char*>(vertices.data()), vertices.size() * sizeof(Kelvane::Core::MeshData::Vertex));
+    return bytes;
+}
+
+inline std::vector<Kelvane::Core::MeshData::Vertex> Quad()
+{
+    std::vector<Kelvane::Core::MeshData::Vertex> vertices(4);
+    vertices[1].position = {1, 0, 0};
+    vertices[2].position = {0, 1, 0};
+    vertices[3].position = {1, 1, 0};
+    for (Kelvane::Core::MeshData::Vertex& vertex : vertices) {
+        vertex.normal = {0, 0, 1};
+    }
+    return vertices;
+}
+
+} // namespace MeshBytes
