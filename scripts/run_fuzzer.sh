@@ -31,8 +31,14 @@ mkdir -p "$work/seeds" "$work/run" "$work/artifacts"
 [ -n "$corpus" ] || corpus="$work/corpus"
 mkdir -p "$corpus"
 "$build/tests/fuzz/write_fuzz_seeds" "$work/seeds" || exit 2
-seeds=("$work/seeds/$target")
-[ -d "$root/tests/fuzz/seeds/$target" ] && seeds+=("$root/tests/fuzz/seeds/$target")
+seeds=()
+for folder in "$work/seeds/$target" "$root/tests/fuzz/seeds/$target"; do
+  [ -d "$folder" ] && seeds+=("$folder")
+done
+if [ ${#seeds[@]} -eq 0 ]; then
+  echo "$target has no seeds" >&2
+  exit 2
+fi
 options=(-close_fd_mask=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512
   -print_final_stats=1 -artifact_prefix="$work/artifacts/")
 dictionary="$root/tests/fuzz/dictionaries/$target.dict"

@@ -1,7 +1,6 @@
 // Ogg Vorbis files read as the audio manager reads them: a sound loaded
-// whole is decoded to its end; a streamed sound is opened, read in blocks of
-// half a second as a player refills its buffers, and sought back to a loop
-// start and past its end as a looping player does.
+// whole is decoded to its end; a streamed sound is opened and read in
+// buffers of half a second between seeks, as a looping player reads it.
 #include "fuzz_support.h"
 
 #include "grellwick/audio/implementation/gwi_audio_data.h"
@@ -16,27 +15,20 @@ namespace {
 
 const char* const kInputFile = "fuzz_input.ogg";
 
-// As many frames as a sound loaded whole may hold; the stream stops there too.
-constexpr uint64 kMaximumStreamedFrames = uint64(64) << 20;
-
-void Stream(const AudioData& sound)
+// A looping player's reads: the first buffer, a seek back to a loop start
+// inside the sound and a buffer from there, then a seek past the end and the
+// read that finds nothing. Decoding to the end is left to the whole load.
+void Stream(const AudioData& sound, uint32 frameCount)
 {
     VorbisDecoder decoder(sound.GetFilePath());
     VellmaraFuzz::Require(decoder.IsOpen(), "a file that opened for streaming opens again");
     const uint32 blockFrames = sound.GetSampleRate() / 2;
     std::vector<int16> block(size_t(blockFrames) * size_t(sound.GetChannels()));
-    decoder.Seek(0);
-    uint64 position = 0;
-    uint32 read = 0;
-    while (position < kMaximumStreamedFrames &&
-           (read = decoder.ReadFrames(block.data(), sound.GetChannels(), blockFrames)) > 0) {
-        VellmaraFuzz::Require(read <= blockFrames, "a read gives no more frames than asked for");
-        position += read;
+    for (const uint32 loopStart : {0u, frameCount / 2, frameCount + 1}) {
+        decoder.Seek(loopStart);
+        VellmaraFuzz::Require(decoder.ReadFrames(block.data(), sound.GetChannels(), blockFrames) <= blockFrames,
+            "a read gives no more frames than asked for");
     }
-    decoder.Seek(uint32(position / 2));
-    decoder.ReadFrames(block.data(), sound.GetChannels(), blockFrames);
-    decoder.Seek(uint32(position + 1));
-    decoder.ReadFrames(block.data(), sound.GetChannels(), blockFrames);
 }
 
 } // namespace
@@ -51,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const AudioData streamed(kInputFile, true);
     if (streamed.IsLoaded()) {
-        Stream(streamed);
+        Stream(streamed, whole.GetDataSize() / (2u * uint32(streamed.GetChannels())));
     }
     return 0;
 }

@@ -1,5 +1,9 @@
 #include "grellwick/audio/implementation/gwi_vorbis_decoder.h"
 
+#include "grellwick/audio/implementation/gwi_vorbis_header_check.h"
+
+#include <fstream>
+
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
@@ -7,6 +11,13 @@ namespace Grellwick::gwImplementation {
 
 VorbisDecoder::VorbisDecoder(const std::string& filePath) : mMemory(new char[sMemoryBytes])
 {
+    // A comment header larger than the decoder's memory cannot be read
+    // anyway, so the check holds no more of it than that.
+    std::ifstream file(filePath, std::ios::binary);
+    if (file && !IsVorbisCommentHeaderSound(file, sMemoryBytes)) {
+        mError = VORBIS_invalid_setup;
+        return;
+    }
     const stb_vorbis_alloc memory{mMemory.get(), sMemoryBytes};
     mDecoder = stb_vorbis_open_filename(filePath.c_str(), &mError, &memory);
 }

@@ -223,6 +223,42 @@ TEST_F(AudioDataTest, DamagedOggFilesAreRefusedOrCut)
     }
 }
 
+// The mono fixture's comment header starts at byte 99: the packet type and
+// "vorbis", the vendor length (52) at 106, the vendor, then the comment
+// count (0) at 162. Each row rewrites one little-endian field; the decoder
+// trusts these lengths and wrote outside its memory for the first row.
+TEST_F(AudioDataTest, OggCommentHeadersWithLengthsBeyondTheirBytesAreRefused)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, uint32>> fields;
+        size_t cutAt = std::string::npos;
+    };
+    const Case cases[] = {
+        {"vendor length of all ones", {{106, 0xFFFFFFFF}}},
+        {"vendor length of 2^31", {{106, 0x80000000}}},
+        {"vendor length past the packet", {{106, 4000}}},
+        {"comment count past the packet", {{162, 0x40000000}}},
+        {"comment length of all ones", {{162, 1}, {166, 0xFFFFFFFF}}},
+        {"file cut inside the vendor length", {}, 108},
+    };
+    const std::string sound = VellmaraTest::ReadWholeFile(SourcePath(sMonoOgg));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string bytes = sound.substr(0, test.cutAt);
+        for (const auto& [offset, value] : test.fields) {
+            std::string field;
+            AppendLittleEndian(field, value, 4);
+            bytes.replace(offset, 4, field);
+        }
+        WriteWholeFile("lying.ogg", bytes);
+        ErrorRecorder errors;
+        EXPECT_FALSE(AudioData("lying.ogg", false).IsLoaded());
+        EXPECT_FALSE(AudioData("lying.ogg", true).IsLoaded());
+        EXPECT_TRUE(errors.Contains("is the file ogg format \"lying.ogg\""));
+    }
+}
+
 TEST_F(AudioDataTest, StreamBuffersHoldHalfASecond)
 {
     const AudioData mono(SourcePath(sMonoOgg), true);
