@@ -91,6 +91,42 @@ TEST(FontValidationTest, CompositeGlyphsMustNotLoopNestDeeplyOrExplode)
     EXPECT_FALSE(Accepted(matchedPoints));
 }
 
+// A simple glyph of one contour: its end point and the flag of each point,
+// every coordinate a positive one-byte delta of 10.
+Bytes OneContourGlyph(const std::vector<uint8>& flags)
+{
+    Bytes glyph;
+    for (uint32 value : {1u, 0u, 0u, 500u, 500u, static_cast<uint32>(flags.size() - 1), 0u}) {  // box, end point, no instructions
+        Put16(glyph, value);
+    }
+    for (const uint8 flag : flags) {
+        glyph.push_back(flag | 0x36);
+    }
+    glyph.insert(glyph.end(), 2 * flags.size(), 10);
+    return glyph;
+}
+
+TEST(FontValidationTest, AContourStartingOffTheCurveAtTheLastPointIsRefused)
+{
+    // The rasteriser closes a contour that starts off the curve through the
+    // point after its first one, which the last point does not have.
+    struct Case {
+        const char* what;
+        std::vector<uint8> flags;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"one off-curve point", {0}, false},
+        {"one on-curve point", {1}, true},
+        {"an off-curve start with a point after it", {0, 0, 1}, true},
+    };
+    for (const Case& test : cases) {
+        FontBuilder builder;
+        builder.glyphs[1] = OneContourGlyph(test.flags);
+        EXPECT_EQ(Accepted(builder), test.accepted) << test.what;
+    }
+}
+
 TEST(FontValidationTest, StructuresThatPointOutsideTheirBytesAreRefused)
 {
     struct Case {
