@@ -25,7 +25,9 @@ if [ $# -gt 0 ]; then
 fi
 
 fuzzer="$build/tests/fuzz/$target"
-work="$(mktemp -d)"
+# A folder in memory where there is one: several readers take their input
+# from a file, written anew for every execution.
+work="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/seeds" "$work/run" "$work/artifacts"
 [ -n "$corpus" ] || corpus="$work/corpus"
