@@ -11,10 +11,10 @@ namespace Grellwick::gwImplementation {
 
 VorbisDecoder::VorbisDecoder(const std::string& filePath) : mMemory(new char[sMemoryBytes])
 {
-    // A comment header larger than the decoder's memory cannot be read
-    // anyway, so the check holds no more of it than that.
+    // Headers larger than the decoder's memory cannot be read anyway, so the
+    // check holds no more of them than that.
     std::ifstream file(filePath, std::ios::binary);
-    if (file && !IsVorbisCommentHeaderSound(file, sMemoryBytes)) {
+    if (file && !AreVorbisHeadersSound(file, sMemoryBytes)) {
         mError = VORBIS_invalid_setup;
         return;
     }

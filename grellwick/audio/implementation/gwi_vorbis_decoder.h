@@ -2,8 +2,8 @@
 // One Ogg Vorbis decoder on a file. All of its memory comes from one block of
 // fixed size that it owns, so a hostile header can neither make it allocate
 // without bound nor leak what it took when opening fails. A file that needs
-// more than the block is refused, and so is one whose comment header holds
-// lengths beyond its bytes (gwi_vorbis_header_check.h).
+// more than the block is refused, and so is one whose headers it would read
+// unsafely (gwi_vorbis_header_check.h).
 
 #include "grellwick/core/gw_defines.h"
 

@@ -223,33 +223,50 @@ TEST_F(AudioDataTest, DamagedOggFilesAreRefusedOrCut)
     }
 }
 
+// Writes the value's low bits at the bit position, lowest bit first, as
+// Vorbis packs its fields (whole bytes so come out little-endian).
+void SetBits(std::string& bytes, size_t position, int count, uint32 value)
+{
+    for (int bit = 0; bit < count; ++bit, ++position) {
+        const char mask = static_cast<char>(1 << (position % 8));
+        bytes[position / 8] = static_cast<char>(((value >> bit) & 1) != 0 ? bytes[position / 8] | mask : bytes[position / 8] & ~mask);
+    }
+}
+
 // The mono fixture's comment header starts at byte 99: the packet type and
 // "vorbis", the vendor length (52) at 106, the vendor, then the comment
-// count (0) at 162. Each row rewrites one little-endian field; the decoder
-// trusts these lengths and wrote outside its memory for the first row.
-TEST_F(AudioDataTest, OggCommentHeadersWithLengthsBeyondTheirBytesAreRefused)
+// count (0) at 162. Its setup header follows at byte 167; the dimensions of
+// codebook 25, the first with lookup type 1 (81 entries, 4 dimensions), sit
+// at bit 10994 of the file. Each row rewrites fields; the decoder trusts
+// them, and wrote outside its memory for the first row and turned 2^516
+// into an int for the last.
+TEST_F(AudioDataTest, OggHeadersTheDecoderWouldReadUnsafelyAreRefused)
 {
+    struct Field {
+        size_t bit;
+        int count;
+        uint32 value;
+    };
     struct Case {
         const char* what;
-        std::vector<std::pair<size_t, uint32>> fields;
+        std::vector<Field> fields;
         size_t cutAt = std::string::npos;
     };
     const Case cases[] = {
-        {"vendor length of all ones", {{106, 0xFFFFFFFF}}},
-        {"vendor length of 2^31", {{106, 0x80000000}}},
-        {"vendor length past the packet", {{106, 4000}}},
-        {"comment count past the packet", {{162, 0x40000000}}},
-        {"comment length of all ones", {{162, 1}, {166, 0xFFFFFFFF}}},
+        {"vendor length of all ones", {{106 * 8, 32, 0xFFFFFFFF}}},
+        {"vendor length of 2^31", {{106 * 8, 32, 0x80000000}}},
+        {"vendor length past the packet", {{106 * 8, 32, 4000}}},
+        {"comment count past the packet", {{162 * 8, 32, 0x40000000}}},
+        {"comment length of all ones", {{162 * 8, 32, 1}, {166 * 8, 32, 0xFFFFFFFF}}},
         {"file cut inside the vendor length", {}, 108},
+        {"lookup codebook of 516 dimensions", {{10994, 16, 516}}},
     };
     const std::string sound = VellmaraTest::ReadWholeFile(SourcePath(sMonoOgg));
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         std::string bytes = sound.substr(0, test.cutAt);
-        for (const auto& [offset, value] : test.fields) {
-            std::string field;
-            AppendLittleEndian(field, value, 4);
-            bytes.replace(offset, 4, field);
+        for (const Field& field : test.fields) {
+            SetBits(bytes, field.bit, field.count, field.value);
         }
         WriteWholeFile("lying.ogg", bytes);
         ErrorRecorder errors;
