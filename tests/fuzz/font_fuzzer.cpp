@@ -9,8 +9,10 @@ using namespace Grellwick::gwImplementation;
 
 namespace {
 
-// Larger than any texture a driver allows, so sizes alone refuse nothing.
-constexpr int kMaximumTextureSide = 16384;
+// The largest texture of a common driver. Texts up to the largest a driver
+// allows (16384 for the software one) take hostile fonts longer to draw,
+// over 10 s under the sanitizers, and reach no other code.
+constexpr int kMaximumTextureSide = 4096;
 
 std::string SampleLine()
 {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct stb_vorbis;
 
@@ -35,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<char[]> mMemory;
+    std::vector<float> mFloatSamples;
     stb_vorbis* mDecoder = nullptr;
     int mError = 0;
 };

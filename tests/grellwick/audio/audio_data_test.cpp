@@ -4,6 +4,7 @@
 #include "grellwick/audio/implementation/gwi_audio_data.h"
 #include "grellwick/audio/implementation/gwi_audio_player.h"
 #include "grellwick/audio/implementation/gwi_jingle.h"
+#include "grellwick/audio/implementation/gwi_vorbis_decoder.h"
 #include "support/test_support.h"
 #include "tests/grellwick/audio/audio_test_support.h"
 
@@ -11,6 +12,7 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -22,6 +24,7 @@ using namespace AudioTest;
 using Grellwick::gwImplementation::AudioData;
 using Grellwick::gwImplementation::AudioPlayer;
 using Grellwick::gwImplementation::AudioStream;
+using Grellwick::gwImplementation::VorbisDecoder;
 using VellmaraTest::ErrorRecorder;
 using VellmaraTest::SourcePath;
 using VellmaraTest::WriteWholeFile;
@@ -274,6 +277,24 @@ TEST_F(AudioDataTest, OggHeadersTheDecoderWouldReadUnsafelyAreRefused)
         EXPECT_FALSE(AudioData("lying.ogg", true).IsLoaded());
         EXPECT_TRUE(errors.Contains("is the file ogg format \"lying.ogg\""));
     }
+}
+
+// Made by the Ogg fuzz target from the stereo fixture: it decodes to values
+// far beyond full scale, on which the decoder's own 16-bit conversion
+// overflowed an int. They come out clamped.
+TEST_F(AudioDataTest, OggSamplesBeyondFullScaleAreClamped)
+{
+    const std::string path = SourcePath("tests/grellwick/audio/data/beyond_full_scale.ogg");
+    VorbisDecoder decoder(path);
+    ASSERT_TRUE(decoder.IsOpen());
+    std::vector<int16> block(4096 * 2);
+    bool clamped = false;
+    for (uint32 frames = 0; (frames = decoder.ReadFrames(block.data(), 2, 4096)) > 0;) {
+        clamped = clamped || std::any_of(block.begin(), block.begin() + frames * 2,
+                                         [](int16 sample) { return sample == 32767 || sample == -32768; });
+    }
+    EXPECT_TRUE(clamped);
+    EXPECT_TRUE(AudioData(path, false).IsLoaded());
 }
 
 TEST_F(AudioDataTest, StreamBuffersHoldHalfASecond)
