@@ -12,6 +12,7 @@
 using Grellwick::Math::Matrix4;
 using Grellwick::Math::Vector3;
 using Kelvane::Core::MeshData;
+using VellmaraTest::Quad;
 
 namespace {
 
@@ -25,18 +26,6 @@ const char* const kVersion1Body = " 1 3 1\n"
                                   "0 1 2\n";
 
 std::string TextMesh(const std::string& body) { return "MSHA" + body; }
-
-std::vector<MeshData::Vertex> Quad()
-{
-    std::vector<MeshData::Vertex> vertices(4);
-    vertices[1].position = {1, 0, 0};
-    vertices[2].position = {0, 1, 0};
-    vertices[3].position = {1, 1, 0};
-    for (MeshData::Vertex& vertex : vertices) {
-        vertex.normal = {0, 0, 1};
-    }
-    return vertices;
-}
 
 Matrix4 Scale(float factor)
 {

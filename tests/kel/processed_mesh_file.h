@@ -59,4 +59,17 @@ inline std::string ProcessedMesh(const std::vector<Kelvane::Core::MeshData::Vert
         vertices, static_cast<uint32>(vertices.size()));
 }
 
+// A unit quad in the z = 0 plane, facing +z.
+inline std::vector<Kelvane::Core::MeshData::Vertex> Quad()
+{
+    std::vector<Kelvane::Core::MeshData::Vertex> vertices(4);
+    vertices[1].position = {1, 0, 0};
+    vertices[2].position = {0, 1, 0};
+    vertices[3].position = {1, 1, 0};
+    for (Kelvane::Core::MeshData::Vertex& vertex : vertices) {
+        vertex.normal = {0, 0, 1};
+    }
+    return vertices;
+}
+
 } // namespace VellmaraTest
