@@ -6,6 +6,8 @@
 #include "source/core/log_line.h"
 #include "source/core/user_data_directory.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -22,6 +24,10 @@ constexpr uint16 kDefaultPort = 45001;
 
 // No status service is set up for this build: the address does not resolve,
 // so the request fails at once and the local sources decide.
+volatile std::sig_atomic_t sStopRequested = 0;
+
+void RequestStop(int) { sStopRequested = 1; }
+
 std::string sStatusFileAddress = "https://status.corvanix.invalid/t/vellmara_status.json";
 std::string sServerAddress = kDefaultAddress;
 uint16 sServerPort = kDefaultPort;
@@ -42,6 +48,34 @@ uint16 ReadPortText(const std::string& text)
 }
 
 } // namespace
+
+int TakeSimulationSteps(double& accumulator, double frameSeconds)
+{
+    accumulator += std::min(frameSeconds, kMaximumFrameSeconds);
+    int steps = 0;
+    while (accumulator > kStepSeconds && steps < kMaximumStepsPerFrame) {
+        accumulator -= kStepSeconds;
+        ++steps;
+    }
+    accumulator = std::min(accumulator, kStepSeconds * kMaximumStepsPerFrame);
+    return steps;
+}
+
+int64 FrameSleepMilliseconds(int64 workMilliseconds)
+{
+    const int64 rest = kFrameMilliseconds - workMilliseconds;
+    return rest > 1 ? rest : 0;
+}
+
+void InstallStopSignals()
+{
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+}
+
+bool IsStopRequested() { return sStopRequested != 0; }
+
+void ClearStopRequest() { sStopRequested = 0; }
 
 const std::string& GetStatusFileAddress() { return sStatusFileAddress; }
 

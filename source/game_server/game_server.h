@@ -26,6 +26,29 @@ void SetStatusFileAddress(const std::string& address);
 const std::string& GetServerAddress();
 uint16 GetServerPort();
 
+// The loop's pacing: 10 ms frames, each at most 5 simulation steps of 10 ms
+// over a frame time of at most 0.1 s.
+constexpr double kStepSeconds = 0.01;
+constexpr int kMaximumStepsPerFrame = 5;
+constexpr double kMaximumFrameSeconds = 0.1;
+constexpr int64 kFrameMilliseconds = 10;
+
+// Adds the frame time (capped) to the accumulator and takes the steps it
+// allows out of it; returns their number. What is left after a stall is
+// clamped to the most one frame can step, so the server never falls further
+// behind than that.
+int TakeSimulationSteps(double& accumulator, double frameSeconds);
+// How long to sleep after a frame whose work took workMilliseconds (whole
+// milliseconds, rounded down): the rest of the 10 ms frame, or 0 when that is
+// 1 ms or less.
+int64 FrameSleepMilliseconds(int64 workMilliseconds);
+
+// SIGINT and SIGTERM ask the server to stop; the handler only sets a flag
+// that the loop reads between frames.
+void InstallStopSignals();
+bool IsStopRequested();
+void ClearStopRequest();
+
 // Requests the status file and chooses the address and port from it or the
 // local sources.
 void ChooseServerAddress();
