@@ -272,10 +272,12 @@ void ParticleManager::RenderParticles()
     Grellwick::Graphics::theTextureManager.BindTexture(mTexture);
     mInstances.Bind(theShaderManager.GetBoundProgram(), "Particle");
     glDepthMask(GL_FALSE);
-    for (const auto& [mesh, particles] : mParticles) {
+    for (const auto& group : mParticles) {
+        const MeshHandle mesh(group.first);
+        const std::vector<Particle>& particles = group.second;
         mInstances.Stream(
             particles.size(), [&](size_t index, uint8* record) { WriteInstanceRecord(particles[index], record); },
-            [&](int32 records) { RenderVisualMesh(MeshHandle(mesh), records); });
+            [&](int32 records) { RenderVisualMesh(mesh, records); });
     }
     mInstances.Unbind();
     glDepthMask(GL_TRUE);

@@ -13,6 +13,22 @@ bool IsContextAvailable() { return Grellwick::gwImplementation::Renderer::IsCont
 
 } // namespace
 
+void BindUniformBlock(uint32 program, const char* blockName, uint32 buffer)
+{
+    const GLuint blockIndex = program == 0 ? GL_INVALID_INDEX : glGetUniformBlockIndex(program, blockName);
+    if (blockIndex != GL_INVALID_INDEX) {
+        glUniformBlockBinding(program, blockIndex, 0);
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffer);
+}
+
+void UnbindUniformBlock()
+{
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+}
+
 void InstanceBuffer::Create()
 {
     using Grellwick::Core::Error::TriggerError;
@@ -38,22 +54,6 @@ void InstanceBuffer::Destroy()
         glDeleteBuffers(1, &mBuffer);
     }
     mBuffer = 0;
-}
-
-void InstanceBuffer::Bind(uint32 program, const char* blockName) const
-{
-    const GLuint blockIndex = program == 0 ? GL_INVALID_INDEX : glGetUniformBlockIndex(program, blockName);
-    if (blockIndex != GL_INVALID_INDEX) {
-        glUniformBlockBinding(program, blockIndex, 0);
-    }
-    glBindBuffer(GL_UNIFORM_BUFFER, mBuffer);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, mBuffer);
-}
-
-void InstanceBuffer::Unbind() const
-{
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
-    glBindBuffer(GL_UNIFORM_BUFFER, 0);
 }
 
 void* InstanceBuffer::Map() const

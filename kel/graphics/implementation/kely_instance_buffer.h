@@ -13,6 +13,12 @@
 
 namespace Kelvane::kelImplementation {
 
+// Binds the program's uniform block (when it has one) and the buffer to
+// uniform-buffer binding point 0, where every instanced draw of the engine
+// finds its records.
+void BindUniformBlock(uint32 program, const char* blockName, uint32 buffer);
+void UnbindUniformBlock();
+
 class InstanceBuffer : public Grellwick::Core::Noncopyable {
 public:
     static constexpr uint32 kRecordsPerDraw = 256;
@@ -27,9 +33,8 @@ public:
     void Destroy();
     bool Exists() const { return mBuffer != 0; }
 
-    // Binds the program's block (when it has one) and the buffer to binding point 0.
-    void Bind(uint32 program, const char* blockName) const;
-    void Unbind() const;
+    void Bind(uint32 program, const char* blockName) const { BindUniformBlock(program, blockName, mBuffer); }
+    void Unbind() const { UnbindUniformBlock(); }
 
     // Calls writeRecord(index, record) for indices 0 .. count - 1, with the
     // record's bytes in the mapped buffer, and draw(records) after each full

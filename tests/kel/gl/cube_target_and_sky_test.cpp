@@ -203,21 +203,28 @@ TEST_F(CubeTargetTest, TheSkyFillsTheViewAboveTheHorizon)
     const Sky sky(SkySettings(), SkyShader, GetFullScreenQuadMesh());
     Camera camera(std::numbers::pi_v<float> / 2.0f, 1.0f, 5000.0f);
     camera.LookAt({0.0f, 2.0f, -10.0f}, {0.0f, 2.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
-    // As the scene draws it: into a target of high dynamic range.
+    // As the scene draws it: into a target of high dynamic range; again once
+    // the context has been lost and made anew.
     Grellwick::Graphics::RenderTarget target(64, 64, TextureFormat::RGBA16F, TextureFormat::None);
-    Grellwick::Graphics::BindRenderTarget(target, uint16{0});
-    Grellwick::Graphics::RenderTarget::Clear(target, Color(0.0f, 0.0f, 0.0f, 0.0f));
-    Grellwick::gwImplementation::Renderer::BeginRendering();
-    SetCamera(camera.GetViewToProjection(), camera.GetWorldToView());
-    TheRenderQueue().Render(camera.GetWorldToView(), nullptr, 0, 1);
-    Grellwick::gwImplementation::Renderer::EndRendering();
-    Grellwick::Graphics::UnbindRenderTarget(target);
-    // Rows high above the horizon and just above it: daylight, bluer than it is red.
-    for (const int row : {63, 50, 35}) {
-        const VellmaraTest::FloatPixel pixel = VellmaraTest::ReadFloatPixel(target, 0, 32, row);
-        EXPECT_GT(pixel[2], 0.05f) << "row " << row;
-        EXPECT_GT(pixel[2], pixel[0]) << "row " << row;
-        EXPECT_EQ(pixel[3], 1.0f) << "row " << row;
+    for (const bool afterContextLoss : {false, true}) {
+        SCOPED_TRACE(afterContextLoss);
+        if (afterContextLoss) {
+            RecreateContext();
+        }
+        Grellwick::Graphics::BindRenderTarget(target, uint16{0});
+        Grellwick::Graphics::RenderTarget::Clear(target, Color(0.0f, 0.0f, 0.0f, 0.0f));
+        Grellwick::gwImplementation::Renderer::BeginRendering();
+        SetCamera(camera.GetViewToProjection(), camera.GetWorldToView());
+        TheRenderQueue().Render(camera.GetWorldToView(), nullptr, 0, 1);
+        Grellwick::gwImplementation::Renderer::EndRendering();
+        Grellwick::Graphics::UnbindRenderTarget(target);
+        // Rows high above the horizon and just above it: daylight, bluer than it is red.
+        for (const int row : {63, 50, 35}) {
+            const VellmaraTest::FloatPixel pixel = VellmaraTest::ReadFloatPixel(target, 0, 32, row);
+            EXPECT_GT(pixel[2], 0.05f) << "row " << row;
+            EXPECT_GT(pixel[2], pixel[0]) << "row " << row;
+            EXPECT_EQ(pixel[3], 1.0f) << "row " << row;
+        }
     }
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 }
