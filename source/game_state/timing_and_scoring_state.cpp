@@ -89,8 +89,10 @@ void PassCheckpoints(RacecarIndex racecarIndex, RacecarTimingRecord& record, con
     for (const Checkpoint& checkpoint : theTiming.checkpoints) {
         double fraction = 0.0;
         Vector3d crossing;
+        // A movement that starts on the plane crossed it in the step before.
         if (!Kelvane::Physics::SegmentPlaneIntersection(record.mPosition, position, checkpoint.mCenter,
                                                         -checkpoint.mAxes[2], fraction, crossing) ||
+            fraction <= 0.0 ||
             !Kelvane::Physics::SegmentIntersectsOrientedBox(record.mPosition, position, checkpoint.mCenter,
                                                             checkpoint.mHalfExtents, checkpoint.mAxes)) {
             continue;
