@@ -216,17 +216,52 @@ void SetPosition(Matrix4d& matrix, const Vector3d& position)
     matrix[14] = position.z;
 }
 
+// The creatures' places during one swarm step, side by side so that the
+// separation sums run over plain arrays; entry i follows creature i as it
+// changes within the step.
+struct SwarmPlaces {
+    std::array<double, kSwarmSize> x;
+    std::array<double, kSwarmSize> y;
+    std::array<double, kSwarmSize> z;
+    std::array<uint8, kSwarmSize> alive;
+
+    void Update(size_t index, const SwarmCreature& creature)
+    {
+        x[index] = creature.mCreatureToWorld[12];
+        y[index] = creature.mCreatureToWorld[13];
+        z[index] = creature.mCreatureToWorld[14];
+        alive[index] = creature.mAlive;
+    }
+};
+
 // Creatures closer than the separation radius push this one away from them,
-// the more the closer; pairs at one spot push nothing.
-Vector3d ComputeSeparation(const std::array<SwarmCreature, kSwarmSize>& swarm, size_t self)
+// the more the closer; pairs at one spot push nothing. The near creatures
+// are picked first on their squared distance (without branches, which a
+// swarm mixing near and far creatures would mispredict), with a margin that
+// keeps every creature whose rounded distance is below the radius; their
+// pushes are then added in index order, so the sum is the same as when every
+// distance is taken.
+Vector3d ComputeSeparation(const SwarmPlaces& places, size_t self)
 {
-    const Vector3d position = swarm[self].GetPosition();
+    static constexpr double kNearSquared = kSwarmSeparationRadius * kSwarmSeparationRadius * (1.0 + 1e-9);
+    const double selfX = places.x[self];
+    const double selfY = places.y[self];
+    const double selfZ = places.z[self];
+    std::array<uint8, kSwarmSize> near;
+    size_t nearCount = 0;
+    for (size_t other = 0; other < kSwarmSize; ++other) {
+        const double awayX = selfX - places.x[other];
+        const double awayY = selfY - places.y[other];
+        const double awayZ = selfZ - places.z[other];
+        const bool isNear = awayX * awayX + awayY * awayY + awayZ * awayZ < kNearSquared;
+        near[nearCount] = static_cast<uint8>(other);
+        nearCount += (isNear & (places.alive[other] != 0) & (other != self)) ? 1 : 0;
+    }
+
     Vector3d separation;
-    for (size_t other = 0; other < swarm.size(); ++other) {
-        if (other == self || swarm[other].mAlive == 0) {
-            continue;
-        }
-        const Vector3d away = position - swarm[other].GetPosition();
+    for (size_t entry = 0; entry < nearCount; ++entry) {
+        const size_t other = near[entry];
+        const Vector3d away{selfX - places.x[other], selfY - places.y[other], selfZ - places.z[other]};
         const double distance = away.Length();
         if (distance < kSwarmSeparationRadius && distance >= kTinyLength) {
             separation += away / distance * (kSwarmSeparationRadius - distance);
@@ -431,6 +466,10 @@ void RacecarState::UpdateSwarm()
     const Vector3d chaseTarget{racecarPosition.x, 0.0, racecarPosition.z};
     const Vector3d racecarForward{-vehicleToWorld[8], -vehicleToWorld[9], -vehicleToWorld[10]};
 
+    SwarmPlaces places;
+    for (size_t index = 0; index < mSwarm.size(); ++index) {
+        places.Update(index, mSwarm[index]);
+    }
     mCreatureCount = 0;
     std::array<std::optional<Vector3d>, kEngineSoundCount> soundSamples;
     bool anyCreatureMoved = false;
@@ -493,11 +532,14 @@ void RacecarState::UpdateSwarm()
         creature.mVelocity.y -= kGravityPerStep;
         if (creature.mCreatureToWorld[13] <= kLostHeight) {
             LoseCreature(creature);
+            places.Update(index, creature);
             continue;
         }
 
-        const Vector3d separation = ComputeSeparation(mSwarm, index);
+        places.Update(index, creature);
+        const Vector3d separation = ComputeSeparation(places, index);
         MoveCreature(creature, separation, chaseTarget, racecarForward);
+        places.Update(index, creature);
         anyCreatureMoved = true;
         ++mCreatureCount;
     }
