@@ -2,6 +2,7 @@
 // option, "--test", which runs every registered self-check.
 #include "grellwick/core/gw_logger.h"
 #include "grellwick/core/gw_unit_test.h"
+#include "source/game_state/racecar_state.h"
 
 #include <cstring>
 #include <string>
@@ -31,6 +32,6 @@ int main(int argc, char** argv)
         const std::string header = std::string("Testing ") + kVersionLine;
         return Grellwick::Core::UnitTest::RunAllTests(header, "test_results.txt") ? 0 : 1;
     }
-    Grellwick::Core::Logger::Instance().Print("Vellmara: swarm of %d.\n", VELLMARA_SWARM_SIZE);
+    Grellwick::Core::Logger::Instance().Print("Vellmara: swarm of %d.\n", Vellmara::GameState::kSwarmSize);
     return 0;
 }
