@@ -6,12 +6,14 @@
 // the data folder. A path whose file does not exist yet is allowed; opening
 // it simply fails later.
 
+#include "grellwick/core/gw_file_system.h"
+
 #include <string>
 
 namespace Ferndex {
 
 // The folder every bundle path must lie in, relative to the working folder.
-inline constexpr const char* kDataFolder = "data";
+inline constexpr const char* kDataFolder = Grellwick::Core::kDataFolder;
 
 // Empty when the path may be opened, else why it may not ("is absolute", ...).
 std::string FindResourcePathProblem(const std::string& relativePath);

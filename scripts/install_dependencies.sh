@@ -10,6 +10,7 @@ packages=(
   libopenal-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev python3
+  python3-numpy python3-pil vorbis-tools
 )
 
 missing=()

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Draws the framework's start-up logo, a 256 x 256 RGBA PNG, and writes it as
-the C++ byte array the splash scene is built with:
+the C++ byte array the splash scene is built with. The build runs it and
+compiles the output into the framework:
 
-    python3 tools/make_splash_logo.py [--png logo.png]
+    python3 tools/make_splash_logo.py OUTPUT.cpp [--png logo.png]
 
-The output is grellwick/game/implementation/gwi_splash_logo.cpp; --png also
-writes the image itself for a look. The drawing is plain arithmetic, so the
-same bytes come out on every machine.
+--png also writes the image itself for a look. The drawing is plain
+arithmetic, so the same bytes come out on every machine.
 """
 import argparse
 import math
@@ -15,8 +15,6 @@ import struct
 import zlib
 
 SIZE = 256
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-OUTPUT = ROOT / "grellwick/game/implementation/gwi_splash_logo.cpp"
 
 
 def coverage(distance):
@@ -77,13 +75,13 @@ def cpp_source(png):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output", help="the C++ source file to write")
     parser.add_argument("--png", help="also write the image to this file")
     arguments = parser.parse_args()
     png = make_png()
-    OUTPUT.write_text(cpp_source(png))
+    pathlib.Path(arguments.output).write_text(cpp_source(png))
     if arguments.png:
         pathlib.Path(arguments.png).write_bytes(png)
-    print("%s: %d bytes of PNG" % (OUTPUT.relative_to(ROOT), len(png)))
 
 
 if __name__ == "__main__":

@@ -2,9 +2,11 @@
 
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
+#include "grellwick/core/gw_string.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +19,38 @@ namespace {
 constexpr mode_t kNewDirectoryMode = 0755;
 
 size_t FindLastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+// The canonical form of an existing path, empty when it cannot be resolved.
+std::string CanonicalPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        return {};
+    }
+    return resolved;
+}
+
+std::string FindSpellingProblem(const std::string& path)
+{
+    if (path.empty()) {
+        return "is empty";
+    }
+    // Data made on Windows may use either separator.
+    const std::string forward = ToForwardSlashes(path);
+    if (forward.front() == '/' || forward.find(':') != std::string::npos) {
+        return "is absolute";
+    }
+    const std::vector<std::string> steps = SeparateString(forward, "/");
+    for (const std::string& step : steps) {
+        if (step == "..") {
+            return "leaves its folder through \"..\"";
+        }
+    }
+    if (steps.empty() || steps.front() != kDataFolder) {
+        return "is not inside the data folder";
+    }
+    return {};
+}
 
 std::string ReplaceCharacter(std::string text, char from, char to)
 {
@@ -143,6 +177,27 @@ bool CreateDirectory(const std::string& path)
     LogInternal(1, "gwInternalError: Could not CreateDirectory at \"%s\".\n\tError Code: %s", path.c_str(),
                 ErrnoToString(error).c_str());
     return false;
+}
+
+std::string FindDataPathProblem(const std::string& relativePath)
+{
+    const std::string spellingProblem = FindSpellingProblem(relativePath);
+    if (!spellingProblem.empty()) {
+        return spellingProblem;
+    }
+    struct stat status {};
+    if (::stat(relativePath.c_str(), &status) != 0) {
+        return {};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return "is not a regular file";
+    }
+    const std::string dataFolder = CanonicalPath(kDataFolder);
+    const std::string file = CanonicalPath(relativePath);
+    if (dataFolder.empty() || file.compare(0, dataFolder.size() + 1, dataFolder + "/") != 0) {
+        return "leads out of the data folder";
+    }
+    return {};
 }
 
 } // namespace Grellwick::Core

@@ -23,6 +23,17 @@ std::string GetFilename(const std::string& path, bool keepExtension);
 std::string ToForwardSlashes(const std::string& path);
 std::string ToBackSlashes(const std::string& path);
 
+// The folder that every path named by outside data (track bundles, shader
+// includes) must lie in, relative to the working folder.
+inline constexpr const char* kDataFolder = "data";
+
+// Empty when a path named by outside data may be opened, else why it may not
+// ("is absolute", ...). Such a path is opened only when it names a regular
+// file inside the data folder: no absolute path, no ".." step, no device,
+// pipe or folder, and no link leading out of the data folder. A path whose
+// file does not exist yet is allowed; opening it simply fails later.
+std::string FindDataPathProblem(const std::string& relativePath);
+
 // 0 on success, as chdir answers.
 int ChangeWorkingDirectory(const std::string& path);
 

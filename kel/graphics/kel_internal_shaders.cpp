@@ -1,5 +1,7 @@
 #include "kel/graphics/kel_internal_shaders.h"
 
+#include "kel/graphics/implementation/kely_internal_shader_texts.h"
+
 namespace Kelvane::Graphics {
 
 ShaderHandle SkyShader;
@@ -30,28 +32,49 @@ using Grellwick::Math::Matrix4;
 using Grellwick::Math::Vector2;
 using Grellwick::Math::Vector4;
 
-constexpr const char* kVisualizationVertex = R"(#version 150
-// Visualization
-in vec3 vsPosition;
-in vec4 vsColor;
-uniform mat4 uObjectToProjection;
-out vec4 fsColor;
-void main()
-{
-    gl_Position = vec4(vsPosition, 1.0) * uObjectToProjection;
-    fsColor = vsColor;
-}
-)";
+using kelImplementation::InternalShaderText;
 
-constexpr const char* kVisualizationFragment = R"(#version 150
-// Visualization
-in vec4 fsColor;
-out vec4 finalFragColor;
-void main()
+// Every built-in program in the order it is created, with the text it is built from.
+struct InternalProgram {
+    ShaderHandle* handle;
+    InternalShaderText (*text)();
+};
+
+const InternalProgram kInternalPrograms[] = {
+    {&SkyShader, kelImplementation::SkyShaderText},
+    {&GridShader, kelImplementation::GridShaderText},
+    {&NoDetailShader, kelImplementation::NoDetailShaderText},
+    {&LowDetailShader, kelImplementation::LowDetailShaderText},
+    {&HighDetailShader, kelImplementation::HighDetailShaderText},
+    {&HighDetailAmbientOcclusionShader, kelImplementation::HighDetailAmbientOcclusionShaderText},
+    {&BloomFilterShader, kelImplementation::BloomFilterShaderText},
+    {&BloomDownShader, kelImplementation::BloomDownShaderText},
+    {&BloomUpShader, kelImplementation::BloomUpShaderText},
+    {&BloomCombineShader, kelImplementation::BloomCombineShaderText},
+    {&DecalShader, kelImplementation::DecalShaderText},
+    {&SimpleCopyShader, kelImplementation::SimpleCopyShaderText},
+    {&PostEffectsShader, kelImplementation::PostEffectsShaderText},
+    {&AnimationShader, kelImplementation::AnimationShaderText},
+    {&ShadowShader, kelImplementation::ShadowShaderText},
+    {&AmbientOcclusionShader, kelImplementation::AmbientOcclusionShaderText},
+    {&AmbientCombineShader, kelImplementation::AmbientCombineShaderText},
+    {&AmbientBlurShader, kelImplementation::AmbientBlurShaderText},
+    {&BillboardShader, kelImplementation::BillboardShaderText},
+    {&ParticleShader, kelImplementation::ParticleShaderText},
+    {&VisualizationShader, kelImplementation::VisualizationShaderText},
+};
+
+// The particle program's own shadow values; the shared defaults that follow
+// set the same uniforms on every program.
+void SetParticleShaderDefaults()
 {
-    finalFragColor = vec4(pow(fsColor.rgb, vec3(2.2)), fsColor.a);
+    const float normalOffset[4] = {0.05f, 0.05f, 0.05f, 0.05f};
+    const float poissonScales[4] = {1500.0f, 2000.0f, 2250.0f, 2500.0f};
+    const float bias[4] = {0.0f, 0.0f, 0.0001f, 0.0002f};
+    theShaderManager.SetShaderUniform(ParticleShader, "uShadowNormalOffset", normalOffset, 4);
+    theShaderManager.SetShaderUniform(ParticleShader, "uShadowPoissonScales", poissonScales, 4);
+    theShaderManager.SetShaderUniform(ParticleShader, "uShadowBias", bias, 4);
 }
-)";
 
 void SetInternalShaderDefaults()
 {
@@ -117,20 +140,29 @@ void SetGlobalUniform(const std::string& name, const Vector4& value)
     theShaderManager.SetShaderUniform(name, values, 4);
 }
 
+void SetGlobalUniform(const std::string& name, const Grellwick::Graphics::Color& value)
+{
+    SetGlobalUniform(name, Vector4{value.GetRed(), value.GetGreen(), value.GetBlue(), value.GetAlpha()});
+}
+
 void SetGlobalUniform(const std::string& name, int value) { theShaderManager.SetShaderUniform(name, value); }
 
 void SetGlobalUniform(const std::string& name, float value) { theShaderManager.SetShaderUniform(name, &value, 1); }
 
 void CreateInternalShaders()
 {
-    VisualizationShader = theShaderManager.CreateShaderFromData(kVisualizationVertex, kVisualizationFragment, "");
+    for (const InternalProgram& program : kInternalPrograms) {
+        const InternalShaderText text = program.text();
+        *program.handle = theShaderManager.CreateShaderFromData(text.vertex, text.fragment);
+    }
+    SetParticleShaderDefaults();
     SetInternalShaderDefaults();
 }
 
 bool AreInternalShadersCreated()
 {
-    // The first program of the set that exists so far.
-    return VisualizationShader.IsValid();
+    // The first program of the set.
+    return SkyShader.IsValid();
 }
 
 bool IsInternalShader(ShaderHandle handle)

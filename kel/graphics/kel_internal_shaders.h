@@ -2,10 +2,8 @@
 // The engine's built-in GLSL programs, compiled from text held in the
 // program, and the default values of the uniforms they share. Each handle
 // stays invalid until its program is created.
-//
-// Built so far: the Visualization program (debug lines). The handles of the
-// other programs stay invalid until their programs are written.
 
+#include "grellwick/graphics/gw_color.h"
 #include "grellwick/math/gw_matrix.h"
 #include "grellwick/math/gw_vector.h"
 #include "kel/graphics/kel_shader_manager.h"
@@ -46,10 +44,12 @@ bool AreInternalShadersCreated();
 // force a program of their own; never for an invalid handle.
 bool IsInternalShader(ShaderHandle handle);
 
-// Typed setters on every program.
+// Typed setters on every program: a matrix is 16 floats, a vector 2 or 4.
 void SetGlobalUniform(const std::string& name, const Grellwick::Math::Matrix4& value);
 void SetGlobalUniform(const std::string& name, const Grellwick::Math::Vector2& value);
 void SetGlobalUniform(const std::string& name, const Grellwick::Math::Vector4& value);
+// Red, green, blue, alpha.
+void SetGlobalUniform(const std::string& name, const Grellwick::Graphics::Color& value);
 void SetGlobalUniform(const std::string& name, float value);
 // Integers, samplers (texture units) and booleans.
 void SetGlobalUniform(const std::string& name, int value);

@@ -104,11 +104,16 @@ bool LinkProgram(ShaderData& record)
     }
     glAttachShader(record.program, record.vertexShader);
     glAttachShader(record.program, record.fragmentShader);
+    // Fixed places, so that one vertex layout serves every program; drivers
+    // may put inputs and outputs that are not bound anywhere.
     glBindAttribLocation(record.program, 0, "vsPosition");
     glBindAttribLocation(record.program, 1, "vsNormal");
     glBindAttribLocation(record.program, 2, "vsColor");
     glBindAttribLocation(record.program, 3, "vsTextureUV");
     glBindAttribLocation(record.program, 4, "vsBoneIndex");
+    glBindAttribLocation(record.program, 5, "vsBoneWeight");
+    glBindFragDataLocation(record.program, 0, "finalFragColor");
+    glBindFragDataLocation(record.program, 1, "finalAmbientColor");
     glLinkProgram(record.program);
     if (!Renderer::CheckProgramLinked(record.program)) {
         TriggerError(__FILE__, __LINE__,

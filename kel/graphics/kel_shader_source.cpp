@@ -1,6 +1,7 @@
 #include "kel/graphics/kel_shader_source.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/core/gw_file_system.h"
 #include "grellwick/core/gw_logger.h"
 #include "grellwick/core/gw_string.h"
 #include "kel/graphics/implementation/kely_shader_api.h"
@@ -22,6 +23,39 @@ size_t CountLineBreaks(const std::string& text, size_t begin, size_t end)
         text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
 }
 
+// Comments may hold any text (names with accents, for one); GLSL code itself
+// is plain ASCII.
+bool HasHighByteOutsideComments(const std::string& text)
+{
+    enum class Scope { Code, LineComment, BlockComment };
+    Scope scope = Scope::Code;
+    for (size_t index = 0; index < text.size(); ++index) {
+        const char byte = text[index];
+        const char next = index + 1 < text.size() ? text[index + 1] : '\0';
+        switch (scope) {
+        case Scope::Code:
+            if (byte == '/' && (next == '/' || next == '*')) {
+                scope = next == '/' ? Scope::LineComment : Scope::BlockComment;
+                ++index;
+            }
+            else if (static_cast<unsigned char>(byte) > 127) {
+                return true;
+            }
+            break;
+        case Scope::LineComment:
+            scope = byte == '\n' ? Scope::Code : scope;
+            break;
+        case Scope::BlockComment:
+            if (byte == '*' && next == '/') {
+                scope = Scope::Code;
+                ++index;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string ReadShaderText(const std::string& fileName)
@@ -31,9 +65,7 @@ std::string ReadShaderText(const std::string& fileName)
         return {};
     }
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const bool hasHighByte =
-        std::any_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) > 127; });
-    if (hasHighByte) {
+    if (HasHighByteOutsideComments(text)) {
         Grellwick::Core::Error::TriggerError(__FILE__, __LINE__,
             "gwCastingError: Value is outside the range of the following cast.");
     }
@@ -47,6 +79,12 @@ std::string IncludedShaderText(const std::string& includeName)
     }
     if (includeName.find("kel_shader_api.frag") != std::string::npos) {
         return kelImplementation::FragmentShaderPrelude();
+    }
+    // Shader files come with the data, and so do the names they include.
+    if (const std::string problem = Grellwick::Core::FindDataPathProblem(includeName); !problem.empty()) {
+        Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelDataError: Shader include \"%s\" is refused: it %s.",
+            includeName.c_str(), problem.c_str());
+        return {};
     }
     std::string text = ReadShaderText(includeName);
     if (text.empty()) {

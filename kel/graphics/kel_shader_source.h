@@ -11,8 +11,9 @@
 
 namespace Kelvane::Graphics {
 
-// The whole file as text; empty when it cannot be opened. The first byte
-// above 127 is reported (shader texts are plain ASCII); it is kept.
+// The whole file as text; empty when it cannot be opened. Bytes above 127
+// are accepted in comments; one in the code is reported (GLSL is plain ASCII)
+// and kept, so the compiler names the place.
 std::string ReadShaderText(const std::string& fileName);
 
 // The text with every include directive expanded. A directive without its
@@ -23,6 +24,8 @@ std::string PreprocessShaderSource(const std::string& text);
 // "kel_shader_api.vert", the fragment prelude for one containing
 // "kel_shader_api.frag", otherwise the file's text (empty when it cannot be
 // read; that is logged as a warning, the compiler then reports what is missing).
+// Included files are data: a name outside the data folder ("data/"), absolute
+// or with a ".." step is refused with a report and gives empty text.
 std::string IncludedShaderText(const std::string& includeName);
 
 } // namespace Kelvane::Graphics

@@ -1,13 +1,14 @@
 // Value conversions, centre-line curves from spline path components, the
 // outline triangulation on track points and the version text.
 #include "ferndex/loading_utilities.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
+#include "spline_fixtures.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace Ferndex;
-using FerndexTest::LogCapture;
+using VellmaraTest::LogCapture;
 using Grellwick::Core::DynamicStructure;
 using Grellwick::Math::Matrix4;
 using Grellwick::Math::Vector2;
@@ -32,24 +33,6 @@ DynamicStructure Counting(int count)
         array.PushValue(DynamicStructure(i));
     }
     return array;
-}
-
-DynamicStructure PointAt(float x, float y, float z)
-{
-    Matrix4 matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return DynamicStructure{{"point_to_spline", MatrixToDynamicStructure(matrix)}};
-}
-
-DynamicStructure Path(bool isClosed, std::initializer_list<DynamicStructure> points)
-{
-    DynamicStructure list = DynamicStructure::CreateArray();
-    for (const DynamicStructure& point : points) {
-        list.PushValue(point);
-    }
-    return DynamicStructure{{"is_closed", DynamicStructure(isClosed)}, {"points", list}};
 }
 
 } // namespace
@@ -124,16 +107,12 @@ TEST(LoadingUtilities, FlagsStringListsAndUnwrapModes)
 
 TEST(LoadingUtilities, CurvesAreBuiltInWorldSpaceFromPathsWithEnoughPoints)
 {
-    DynamicStructure paths = DynamicStructure::CreateArray();
-    paths.PushValue(Path(false, {PointAt(5, 5, 5)}));
-    paths.PushValue(Path(true, {PointAt(0, 0, 0), PointAt(4, 0, 0), PointAt(4, 0, 4)}));
-    BundleComponent component;
-    component.definitionKey = ComponentDefinitionKeys::SplinePathComponent;
-    component.properties = DynamicStructure{{"spline_path_data", paths}};
+    const BundleComponent component = FerndexTest::MakeSplinePathComponent(
+        {{false, {{5, 5, 5}}}, {true, {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}}}});
     Matrix4 splineToWorld;
     splineToWorld[12] = 10;
 
-    LogCapture log("curve_log.txt");
+    LogCapture log("curve_log.txt", "Ferndex");
     std::vector<Grellwick::Math::Curve> curves;
     CreateCurve(curves, component, splineToWorld);
     ASSERT_EQ(curves.size(), 1u);

@@ -1,13 +1,13 @@
 // The track object, segment and spline catalogues: defaults, conversions and
 // the reports and log lines of broken entries and files.
 #include "ferndex/track_catalogues.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace Ferndex;
-using FerndexTest::LogCapture;
+using VellmaraTest::LogCapture;
 using VellmaraTest::ErrorRecorder;
 using VellmaraTest::WriteWholeFile;
 
@@ -65,7 +65,7 @@ TEST(TrackCatalogues, SegmentEntriesReadMeshesAndAttachmentPoints)
         {"mesh": "segments/curve.msh", "material": "m.mat", "shader_vertex": 4, "can_flip": false,
          "attachment_points": [{"left": [1, 2, 3], "right": 4}]}
     ]})");
-    LogCapture log("segments_log.txt");
+    LogCapture log("segments_log.txt", "Ferndex");
     ErrorRecorder errors;
     const std::vector<TrackSegmentDefinition> segments = LoadTrackSegmentDefinitions("segments.json");
     ASSERT_EQ(segments.size(), 3u);
@@ -150,7 +150,7 @@ TEST(TrackCatalogues, BrokenFilesAreLoggedAndGiveEmptyCatalogues)
 
     WriteWholeFile("no_array.json", R"({"track_objects": 5, "track_segments": "x", "spline_objects": {"a": 1}})");
     WriteWholeFile("not_json.json", "{ this is not json");
-    LogCapture log("catalogue_log.txt");
+    LogCapture log("catalogue_log.txt", "Ferndex");
     ErrorRecorder errors;
     EXPECT_TRUE(LoadTrackObjectDefinitions("missing.json").empty());
     EXPECT_TRUE(LoadTrackObjectDefinitions("no_array.json").empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -80,13 +81,20 @@ TEST(LinearSolver, ReportsASingularSystem)
 
 TEST(LinearSolver, SelfTestWritesItsReportOnce)
 {
-    Kelvane::Physics::RunSolverSelfTestOnce();
-    const std::string report = VellmaraTest::ReadWholeFile("test_results.txt");
-    EXPECT_NE(report.find("Running Extra Gaussian Elimination Test"), std::string::npos) << report;
-    EXPECT_NE(report.find("GaussianEliminationTest"), std::string::npos) << report;
-    EXPECT_EQ(report.find("FAIL"), std::string::npos) << report;
-
-    std::remove("test_results.txt");
-    Kelvane::Physics::RunSolverSelfTestOnce();
-    EXPECT_TRUE(VellmaraTest::ReadWholeFile("test_results.txt").empty());
+    // Once per process: checked in a process of its own.
+    VellmaraTest::FreshProcessForExitTests freshProcess;
+    EXPECT_EXIT(
+        {
+            Kelvane::Physics::RunSolverSelfTestOnce();
+            const std::string report = VellmaraTest::ReadWholeFile("test_results.txt");
+            const bool complete = report.find("Running Extra Gaussian Elimination Test") != std::string::npos &&
+                report.find("GaussianEliminationTest") != std::string::npos &&
+                report.find("FAIL") == std::string::npos;
+            std::remove("test_results.txt");
+            Kelvane::Physics::RunSolverSelfTestOnce();
+            const bool writtenOnce = VellmaraTest::ReadWholeFile("test_results.txt").empty();
+            std::fprintf(stderr, "report:\n%s\nwritten again: %s\n", report.c_str(), writtenOnce ? "no" : "yes");
+            std::exit(complete && writtenOnce ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

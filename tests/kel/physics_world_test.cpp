@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -308,10 +310,18 @@ TEST(PhysicalWorld, RayQueries)
 
 TEST(PhysicalWorld, AddingABodyRunsTheSolverSelfTest)
 {
-    PhysicalWorld world;
-    RigidBody body(1.0);
-    world.AddBody(&body);
-    EXPECT_NE(VellmaraTest::ReadWholeFile("test_results.txt").find("GaussianEliminationTest"), std::string::npos);
+    // The first body of the process runs it: a process of its own.
+    VellmaraTest::FreshProcessForExitTests freshProcess;
+    EXPECT_EXIT(
+        {
+            PhysicalWorld world;
+            RigidBody body(1.0);
+            world.AddBody(&body);
+            const std::string report = VellmaraTest::ReadWholeFile("test_results.txt");
+            std::fprintf(stderr, "report:\n%s\n", report.c_str());
+            std::exit(report.find("GaussianEliminationTest") != std::string::npos ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(PhysicalWorld, ResolvingWithAStaticFirstBodyIsReported)

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +22,13 @@ bool ErrorRecorder::Contains(const std::string& text) const
     }
     return false;
 }
+
+FreshProcessForExitTests::FreshProcessForExitTests() : mPreviousStyle(GTEST_FLAG_GET(death_test_style))
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+}
+
+FreshProcessForExitTests::~FreshProcessForExitTests() { GTEST_FLAG_SET(death_test_style, mPreviousStyle); }
 
 std::string ReadWholeFile(const std::string& path)
 {

@@ -33,6 +33,22 @@ private:
     std::vector<std::string> mMessages;
 };
 
+// While it lives, exit tests (EXPECT_EXIT) start their child by running this
+// test program afresh with only the current test, instead of forking the
+// running process: the child then has none of the state that earlier tests
+// left behind, for behaviour that happens once per process or depends on
+// process-wide state. The child's verdict is its exit code.
+class FreshProcessForExitTests {
+public:
+    FreshProcessForExitTests();
+    ~FreshProcessForExitTests();
+    FreshProcessForExitTests(const FreshProcessForExitTests&) = delete;
+    FreshProcessForExitTests& operator=(const FreshProcessForExitTests&) = delete;
+
+private:
+    std::string mPreviousStyle;
+};
+
 // Whole-file helpers for fixtures written and read back by tests.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& contents);
@@ -46,6 +62,17 @@ Grellwick::Math::TypedMatrix4<T> Translation(std::type_identity_t<T> x, std::typ
     matrix[12] = x;
     matrix[13] = y;
     matrix[14] = z;
+    return matrix;
+}
+
+// A matrix that only scales the three axes, float unless asked otherwise.
+template <typename T = float>
+Grellwick::Math::TypedMatrix4<T> Scaling(std::type_identity_t<T> x, std::type_identity_t<T> y, std::type_identity_t<T> z)
+{
+    Grellwick::Math::TypedMatrix4<T> matrix;
+    matrix[0] = x;
+    matrix[5] = y;
+    matrix[10] = z;
     return matrix;
 }
 

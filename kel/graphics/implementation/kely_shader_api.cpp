@@ -10,10 +10,7 @@ uniform mat4 uObjectToView;
 uniform mat4 uObjectToWorld;
 uniform mat4 uWorldToView;
 uniform mat4 uViewToProjection;
-uniform mat4 uSunCameraView;
-uniform mat4 uSunCameraProjection[4];
 uniform vec4 uSunLightDirection;
-uniform vec4 uShadowNormalOffset;
 uniform int uInstancedRendering;
 
 // Object-to-world matrices of instanced draws, one per gl_InstanceID.
@@ -47,6 +44,15 @@ vec3 NormalFromObjectToWorld(vec3 normal, mat4 objectToWorld)
 {
     return normalize(normal) * Cofactor(objectToWorld);
 }
+)";
+
+// The end of the vertex prelude. A fragment stage that rebuilds surface
+// positions (the decal) takes it too, after the fragment prelude, which
+// declares the sun direction it uses.
+constexpr const char* kShadowCoordinates = R"(
+uniform mat4 uSunCameraView;
+uniform mat4 uSunCameraProjection[4];
+uniform vec4 uShadowNormalOffset;
 
 // Maps clip coordinates -1..1 to texture coordinates 0..1.
 const mat4 kShadowBias = mat4(vec4(0.5, 0.0, 0.0, 0.5), vec4(0.0, 0.5, 0.0, 0.5), vec4(0.0, 0.0, 0.5, 0.5),
@@ -129,44 +135,66 @@ vec3 to_gamma(vec3 color) { return pow(color, vec3(1.0 / 2.2)); }
 vec4 ToLinear(vec4 color) { return vec4(to_linear(color.rgb), color.a); }
 vec4 ToGamma(vec4 color) { return vec4(to_gamma(color.rgb), color.a); }
 
+// The ACES curve relative to a white point, then gamma: linear light to
+// what a display shows.
+vec3 TonemapToDisplay(vec3 color, vec3 whitePoint)
+{
+    return to_gamma(tonemap_aces(color / whitePoint) * tonemap_aces(vec3(1000.0)));
+}
+
 // Exposure-scaled colour, premultiplied by alpha; tone-mapped and gamma
 // corrected here only when the target is not of high dynamic range.
 vec4 MakeFinalOutputColor(vec3 color, float alpha)
 {
     vec3 result = color * exp2(uCameraWhiteAndExposure.a);
     if (!uIsHighDynamicRange) {
-        result = to_gamma(tonemap_aces(result / uCameraWhiteAndExposure.rgb) * tonemap_aces(vec3(1000.0)));
+        result = TonemapToDisplay(result, uCameraWhiteAndExposure.rgb);
     }
     return vec4(result * alpha, alpha);
 }
 
-// The sun's visibility from the first cascade that covers the point: each
-// cascade has a quarter of the 2 x 2 shadow atlas; 1.0 outside all of them.
+// The first cascade whose coordinates lie inside the margin, -1 for none.
+int FindShadowCascade(vec4 shadowCoordinates[4], float margin)
+{
+    for (int cascade = 0; cascade < 4; ++cascade) {
+        vec2 coordinate = shadowCoordinates[cascade].xy;
+        if (all(greaterThanEqual(coordinate, vec2(margin))) && all(lessThanEqual(coordinate, vec2(1.0 - margin)))) {
+            return cascade;
+        }
+    }
+    return -1;
+}
+
+// Each cascade has a quarter of the 2 x 2 shadow atlas.
+vec2 ShadowAtlasCoordinate(int cascade, vec2 coordinate)
+{
+    return vec2(float(cascade % 2), float(cascade / 2)) * 0.5 + coordinate * 0.5;
+}
+
+// The sun's visibility from the first cascade that covers the point,
+// averaged over Poisson taps; 1.0 outside all of them.
 float SampleShadowMapViewports(vec4 shadowCoordinates[4])
 {
-    const float margin = 0.005;
-    int samples = clamp(uShadowPoissonSamples, 1, 16);
-    for (int cascade = 0; cascade < 4; ++cascade) {
-        vec3 coordinate = shadowCoordinates[cascade].xyz;
-        if (any(lessThan(coordinate.xy, vec2(margin))) || any(greaterThan(coordinate.xy, vec2(1.0 - margin)))) {
-            continue;
-        }
-        vec2 quarter = vec2(float(cascade % 2), float(cascade / 2)) * 0.5;
-        float depth = coordinate.z - uShadowBias[cascade];
-        float lit = 0.0;
-        for (int index = 0; index < samples; ++index) {
-            vec2 offset = kPoissonDisk[index] / uShadowPoissonScales[cascade];
-            lit += texture(sShadowTexture, vec3(quarter + (coordinate.xy + offset) * 0.5, depth));
-        }
-        return lit / float(samples);
+    int cascade = FindShadowCascade(shadowCoordinates, 0.005);
+    if (cascade < 0) {
+        return 1.0;
     }
-    return 1.0;
+    int samples = clamp(uShadowPoissonSamples, 1, 16);
+    vec3 coordinate = shadowCoordinates[cascade].xyz;
+    float depth = coordinate.z - uShadowBias[cascade];
+    float lit = 0.0;
+    for (int index = 0; index < samples; ++index) {
+        vec2 offset = kPoissonDisk[index] / uShadowPoissonScales[cascade];
+        lit += texture(sShadowTexture, vec3(ShadowAtlasCoordinate(cascade, coordinate.xy + offset), depth));
+    }
+    return lit / float(samples);
 }
 )";
 
 } // namespace
 
-const char* VertexShaderPrelude() { return kVertexPrelude; }
-const char* FragmentShaderPrelude() { return kFragmentPrelude; }
+std::string VertexShaderPrelude() { return std::string(kVertexPrelude) + kShadowCoordinates; }
+std::string FragmentShaderPrelude() { return kFragmentPrelude; }
+std::string ShadowCoordinatesFunctions() { return kShadowCoordinates; }
 
 } // namespace Kelvane::kelImplementation

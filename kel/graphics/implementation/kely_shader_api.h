@@ -5,9 +5,16 @@
 // Vectors are row vectors multiplied on the left of the row-major matrices,
 // which reach the shaders transposed.
 
+#include <string>
+
 namespace Kelvane::kelImplementation {
 
-const char* VertexShaderPrelude();
-const char* FragmentShaderPrelude();
+std::string VertexShaderPrelude();
+std::string FragmentShaderPrelude();
+// The shadow-coordinate part of the vertex prelude (uSunCameraView, the
+// cascade projections, the normal offset and PrepareShadowCoordinates), for a
+// fragment stage that computes shadow coordinates itself; it expects
+// uSunLightDirection to be declared already.
+std::string ShadowCoordinatesFunctions();
 
 } // namespace Kelvane::kelImplementation

@@ -13,6 +13,7 @@
 #include "grellwick/graphics/gw_renderer.h"
 #include "support/test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -162,14 +163,22 @@ class GameDrawingTest : public Gl2dTest {};
 
 TEST_F(GameDrawingTest, SplashDrawsTheLogoAtTheScreenCentre)
 {
-    OpenWithTarget();
-    BeginFrame();
-    gwImplementation::DefaultScene::Instance().Render();
-    EndFrame();
-    const Pixel centre = ReadPixel(128, 128);
-    EXPECT_EQ(centre[3], 255);
-    EXPECT_GT(centre[2], centre[0]);
-    EXPECT_EQ(ReadPixel(4, 4), (Pixel{0, 0, 0, 0}));
+    // A splash that ran to its end in an earlier test stays faded out: the
+    // splash of a process of its own.
+    VellmaraTest::FreshProcessForExitTests freshProcess;
+    EXPECT_EXIT(
+        {
+            OpenWithTarget();
+            BeginFrame();
+            gwImplementation::DefaultScene::Instance().Render();
+            EndFrame();
+            const Pixel centre = ReadPixel(128, 128);
+            const Pixel corner = ReadPixel(4, 4);
+            std::fprintf(stderr, "centre %d %d %d %d, corner alpha %d\n", centre[0], centre[1], centre[2], centre[3],
+                corner[3]);
+            std::exit(centre[3] == 255 && centre[2] > centre[0] && corner == Pixel{0, 0, 0, 0} ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GameDrawingTest, CollisionShapesAreRedWhenCollidableAndGreenOtherwise)

@@ -1,10 +1,12 @@
 #pragma once
 // The framework's 2D GL fixture (a 256 x 256 render target and pixel
-// read-back) with the 3D engine's shader manager joined to the
-// graphics-context hooks.
+// read-back) with the 3D engine's visual meshes, shader manager and render
+// queue joined to the graphics-context hooks, in the engine's order.
 
 #include "grellwick/gl/graphics_2d_fixture.h"
 
+#include "kel/graphics/kel_mesh.h"
+#include "kel/graphics/kel_render_queue.h"
 #include "kel/graphics/kel_shader_manager.h"
 
 #include <GL/glew.h>
@@ -20,8 +22,16 @@ protected:
     void SetUp() override
     {
         Gl2dTest::SetUp();
-        onCreateGraphics = [] { Kelvane::Graphics::theShaderManager.CreateGraphicsContext(); };
-        onDestroyGraphics = [] { Kelvane::Graphics::theShaderManager.DestroyGraphicsContext(); };
+        onCreateGraphics = [] {
+            Kelvane::Graphics::CreateGraphicsContext();
+            Kelvane::Graphics::theShaderManager.CreateGraphicsContext();
+            Kelvane::Graphics::TheRenderQueue().CreateGraphicsContext();
+        };
+        onDestroyGraphics = [] {
+            Kelvane::Graphics::TheRenderQueue().DestroyGraphicsContext();
+            Kelvane::Graphics::theShaderManager.DestroyGraphicsContext();
+            Kelvane::Graphics::DestroyGraphicsContext();
+        };
     }
 
     void EndFrame()

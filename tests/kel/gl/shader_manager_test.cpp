@@ -8,6 +8,8 @@
 #include "support/test_support.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace Kelvane::Graphics;
@@ -25,7 +27,7 @@ constexpr const char* kBrokenVertex = "#version 150\nvoid main() { oops }\n";
 // Uses every function of both preludes, so that they compile and link together.
 constexpr const char* kLitVertex = R"(#version 150
 #include "kel_shader_api.vert"
-#include "shaders/common.glsl"
+#include "data/shaders/common.glsl"
 in vec3 vsPosition;
 in vec3 vsNormal;
 out vec4 shadowCoordinates[4];
@@ -90,7 +92,8 @@ void main()
 void WriteLitFiles()
 {
     std::filesystem::create_directories("shaders");
-    WriteWholeFile("shaders/common.glsl", "vec3 Twice(vec3 v) { return v * 2.0; }\n");
+    std::filesystem::create_directories("data/shaders");
+    WriteWholeFile("data/shaders/common.glsl", "vec3 Twice(vec3 v) { return v * 2.0; }\n");
     WriteWholeFile("shaders/lit.vert", kLitVertex);
     WriteWholeFile("shaders/lit.frag", kLitFragment);
 }
@@ -143,6 +146,13 @@ TEST_F(ShaderManagerTest, ProgramsBuildFromTextAndFromFilesWithIncludes)
     EXPECT_FALSE(glIsProgram(program));
     EXPECT_EQ(theShaderManager.GetShaderData(lit), nullptr);
 
+    // Accents in comments are no error, for the manager or for the compiler.
+    WriteWholeFile("shaders/accents.frag", std::string("#version 150\n// caf\xC3\xA9\n/* na\xC3\xAFve */\n") +
+        (kPlainFragment + 13));
+    const ShaderHandle accents = theShaderManager.CreateShaderFromFile("shaders/lit.vert", "shaders/accents.frag");
+    EXPECT_NE(theShaderManager.GetShaderProgram(accents), 0u);
+    theShaderManager.DestroyShader(accents);
+
     // Texts make a new program every time; a geometry stage is optional.
     const ShaderHandle first = theShaderManager.CreateShaderFromData(kLitVertex, kLitFragment, kPassThroughGeometry);
     const ShaderHandle second = theShaderManager.CreateShaderFromData(kLitVertex, kLitFragment);
@@ -153,12 +163,6 @@ TEST_F(ShaderManagerTest, ProgramsBuildFromTextAndFromFilesWithIncludes)
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
     theShaderManager.DestroyShader(first);
     theShaderManager.DestroyShader(second);
-
-    // The built-in programs came with the context: only the visualization so far.
-    EXPECT_NE(theShaderManager.GetShaderProgram(VisualizationShader), 0u);
-    EXPECT_TRUE(IsInternalShader(VisualizationShader));
-    EXPECT_FALSE(SkyShader.IsValid());
-    EXPECT_FALSE(IsInternalShader(SkyShader));
     EXPECT_FALSE(IsInternalShader(first));
 }
 
@@ -166,8 +170,8 @@ TEST_F(ShaderManagerTest, BadShadersAreReportedAndLeaveProgramZero)
 {
     OpenWindow();
     WriteLitFiles();
-    WriteWholeFile("nested.glsl", "#include \"shaders/common.glsl\"\n");
-    WriteWholeFile("nesting.frag", std::string("#version 150\n#include \"nested.glsl\"\n") + (kPlainFragment + 13));
+    WriteWholeFile("data/nested.glsl", "#include \"data/shaders/common.glsl\"\n");
+    WriteWholeFile("nesting.frag", std::string("#version 150\n#include \"data/nested.glsl\"\n") + (kPlainFragment + 13));
     WriteWholeFile("empty.frag", "");
     struct Case {
         const char* name;
@@ -300,21 +304,26 @@ TEST_F(ShaderManagerTest, UniformsAreUploadedOnlyWhenTheyChanged)
 
 TEST_F(ShaderManagerTest, PlainUniformsNotSetByCodeAreReportedInTheFirstContext)
 {
-    OpenWindow();
-    if (theShaderManager.GetContextCount() != 1) {
-        GTEST_SKIP() << "checked only in the first context of the process";
-    }
-    const ShaderHandle handle = theShaderManager.CreateShaderFromData(kUniformVertex, kPlainFragment);
-    const float value = 1.0f;
-    theShaderManager.SetShaderUniform(handle, "uValue", &value, 1);
-    theShaderManager.BindShader(handle);
-    ErrorRecorder errors;
-    theShaderManager.UploadDirtyUniforms();
-    EXPECT_TRUE(errors.Contains("kelError: Expected uniform \"uPair\" to be initialized by code and it is not."));
-    EXPECT_FALSE(errors.Contains("\"uValue\""));
-    EXPECT_FALSE(errors.Contains("uArray"));
-    theShaderManager.BindShader(ShaderHandle());
-    theShaderManager.DestroyShader(handle);
+    // Checked only in the first context of a process: a process of its own.
+    VellmaraTest::FreshProcessForExitTests freshProcess;
+    EXPECT_EXIT(
+        {
+            OpenWindow();
+            const ShaderHandle handle = theShaderManager.CreateShaderFromData(kUniformVertex, kPlainFragment);
+            const float value = 1.0f;
+            theShaderManager.SetShaderUniform(handle, "uValue", &value, 1);
+            theShaderManager.BindShader(handle);
+            ErrorRecorder errors;
+            theShaderManager.UploadDirtyUniforms();
+            for (const std::string& message : errors.Messages()) {
+                std::fprintf(stderr, "%s\n", message.c_str());
+            }
+            const bool reported = theShaderManager.GetContextCount() == 1 &&
+                errors.Contains("kelError: Expected uniform \"uPair\" to be initialized by code and it is not.") &&
+                !errors.Contains("\"uValue\"") && !errors.Contains("uArray");
+            std::exit(reported ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ShaderManagerTest, ProgramsAndTheirValuesComeBackWithANewContext)

@@ -1,20 +1,21 @@
 #pragma once
-// Captures what the logger writes during one test through a fresh log file.
+// Captures what the logger writes during one test through a fresh log file,
+// with one channel opened up to a level (2 shows warnings).
 
 #include "grellwick/core/gw_logger.h"
 #include "support/test_support.h"
 
 #include <string>
 
-namespace FerndexTest {
+namespace VellmaraTest {
 
 class LogCapture {
 public:
-    explicit LogCapture(const std::string& path) : mPath(path)
+    LogCapture(const std::string& path, const std::string& channel, int level = 2) : mPath(path)
     {
         Grellwick::Core::Logger::Instance().CloseLogFile();
         Grellwick::Core::Logger::Instance().OpenLogFile(mPath);
-        Grellwick::Core::Logger::Instance().SetChannelLevel("Ferndex", 2);
+        Grellwick::Core::Logger::Instance().SetChannelLevel(channel, level);
     }
     ~LogCapture() { Grellwick::Core::Logger::Instance().CloseLogFile(); }
     LogCapture(const LogCapture&) = delete;
@@ -23,7 +24,7 @@ public:
     std::string Contents() const
     {
         Grellwick::Core::Logger::Instance().SaveLogFile();
-        return VellmaraTest::ReadWholeFile(mPath);
+        return ReadWholeFile(mPath);
     }
     bool Contains(const std::string& text) const { return Contents().find(text) != std::string::npos; }
 
@@ -31,4 +32,4 @@ private:
     std::string mPath;
 };
 
-} // namespace FerndexTest
+} // namespace VellmaraTest

@@ -1,0 +1,29 @@
+// The process-wide decal list, without drawing.
+#include "kel/graphics/kel_decal.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using Kelvane::Graphics::Decal;
+using Kelvane::Graphics::GetDecals;
+
+TEST(DecalList, DecalsListThemselvesAndARemovalMovesTheLastIntoTheHole)
+{
+    VellmaraTest::WriteWholeFile("list_decal.mat", R"({"tint_color": "Red"})");
+    VellmaraTest::ErrorRecorder errors;
+    auto first = std::make_unique<Decal>("list_decal.mat", Grellwick::Math::Matrix4());
+    Decal second("list_decal.mat", VellmaraTest::Translation(1, 0, 0));
+    Decal third("missing_decal.mat", Grellwick::Math::Matrix4());
+    EXPECT_EQ(GetDecals(), (std::vector<Decal*>{first.get(), &second, &third}));
+    EXPECT_TRUE(first->GetMaterial().IsValid());
+    EXPECT_FALSE(third.GetMaterial().IsValid());
+    EXPECT_TRUE(errors.Contains("missing_decal.mat"));
+
+    third.SetVisible(false);
+    first.reset();
+    EXPECT_EQ(GetDecals(), (std::vector<Decal*>{&third, &second}));
+    EXPECT_FALSE(third.IsVisible());
+}
