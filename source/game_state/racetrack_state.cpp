@@ -5,7 +5,9 @@
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
 #include "grellwick/math/gw_curve.h"
+#include "ferndex/ferndex_to_kel_graphics.h"
 #include "grellwick/math/gw_ranged_cast.h"
+#include "kel/core/kel_mesh_manager.h"
 #include "kel/graphics/kel_renderer.h"
 #include "kel/graphics/kel_visualization.h"
 #include "kel/physics/kel_physical_world.h"
@@ -61,7 +63,9 @@ struct Racetrack {
     std::unordered_map<Grellwick::Core::Uuid, ObjectState*, Ferndex::ResourceKeyHash> objectsByKey;
     std::vector<TrackNodeEdge> edges;
     std::vector<TrackNode> trackNodes;
+    // The static body the racecars drive on, with its mesh in the mesh cache.
     std::unique_ptr<Kelvane::Physics::RigidBody> collider;
+    Kelvane::Core::MeshHandle colliderMesh;
     // The world the collider is in, so that no reset leaves a deleted body there.
     Kelvane::Physics::PhysicalWorld* colliderWorld = nullptr;
 };
@@ -98,6 +102,18 @@ void RemoveColliderFromWorld()
     if (racetrack.colliderWorld != nullptr) {
         racetrack.colliderWorld->RemoveBody(racetrack.collider.get());
         racetrack.colliderWorld = nullptr;
+    }
+}
+
+// Out of any world, body deleted and mesh released.
+void DeleteCollider()
+{
+    Racetrack& racetrack = GetRacetrack();
+    RemoveColliderFromWorld();
+    racetrack.collider.reset();
+    if (racetrack.colliderMesh.IsValid()) {
+        Kelvane::Core::MeshManager::DestroyMesh(racetrack.colliderMesh);
+        racetrack.colliderMesh = Kelvane::Core::MeshHandle();
     }
 }
 
@@ -214,6 +230,15 @@ void ProcessRacetrackMesh(const Ferndex::BundleNode& node, const Ferndex::Bundle
         TriggerError(__FILE__, __LINE__, "Error: Expected 'racetrack' node to have a Spline Path component.");
         return;
     }
+    // The mesh built along the path, as the client draws it; its debug lines are not wanted.
+    Kelvane::Graphics::Visualization scratch;
+    const Kelvane::Core::MeshHandle colliderMesh = Ferndex::CreateGraphic(*splinePath, splineMesh, scratch);
+    // A further collider replaces the first, mesh and all.
+    DeleteCollider();
+    Racetrack& racetrack = GetRacetrack();
+    racetrack.colliderMesh = colliderMesh;
+    racetrack.collider = std::make_unique<Kelvane::Physics::RigidBody>(-1.0);
+    racetrack.collider->AddBoundingVolume(std::make_unique<Kelvane::Physics::BoundingVolume>(colliderMesh));
 }
 
 TrackNode MakeTrackNode(const TrackNodeEdge& start, const TrackNodeEdge& end)
@@ -293,8 +318,7 @@ void ResetRacetrack()
     racetrack.objects.clear();
     racetrack.objectsByKey.clear();
     // A collider still in a world leaves it before it is deleted.
-    RemoveColliderFromWorld();
-    racetrack.collider.reset();
+    DeleteCollider();
     racetrack.trackNodes.clear();
     racetrack.edges.clear();
     racetrack.broadcaster.BroadcastEvent(Corvanix::Core::Event(Events::kRacetrackCleared));

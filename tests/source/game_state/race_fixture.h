@@ -12,11 +12,11 @@
 #include "kel/physics/kel_physical_world.h"
 #include "kel/physics_test_shapes.h"
 #include "support/test_support.h"
+#include "test_racetrack.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 namespace RaceTest {
@@ -48,22 +48,10 @@ class RaceStateTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        WriteCatalogues();
+        TestRacetrack::WriteCatalogues();
         ClearRaceState();
     }
     void TearDown() override { ClearRaceState(); }
-
-    // The catalogues a racetrack reset reads: legacy track objects and
-    // splines are looked up in them by their place.
-    static void WriteCatalogues()
-    {
-        std::filesystem::create_directories("data");
-        VellmaraTest::WriteWholeFile("data/track_segments_list.json", R"({"track_segments": []})");
-        VellmaraTest::WriteWholeFile("data/track_objects_list.json", R"({"track_objects": [
-            {"name": "zone spawn point"}, {"name": "start trigger box 2"}, {"name": "rock"}]})");
-        VellmaraTest::WriteWholeFile("data/track_splines_list.json", R"({"spline_objects": [
-            {"name": "Simple Road"}, {"name": "Simple Road "}]})");
-    }
 
     static void ClearRaceState()
     {

@@ -92,6 +92,76 @@ TEST_F(RaceStateTest, ARacetrackNodeGivesTheCentreLineAndTheNames)
     }
 }
 
+TEST_F(RaceStateTest, TheLoopsColliderIsTheRoadAlongItsCentreLine)
+{
+    TestRacetrack::LoopOptions loop;
+    VellmaraTest::ErrorRecorder errors;
+    RacetrackState::LoadTrackFile(TestRacetrack::WriteLoopRacetrack(loop));
+    EXPECT_TRUE(errors.Empty());
+    EXPECT_EQ(RacetrackState::GetTrackNodes().size() + 1, RacetrackState::GetTrackNodeEdges().size());
+    EXPECT_FLOAT_EQ(LoadedHalfWidth(), loop.halfWidth);
+    const Kelvane::Physics::RigidBody* collider = RacetrackState::GetColliderBody();
+    ASSERT_NE(collider, nullptr);
+    EXPECT_TRUE(collider->IsStatic());
+    ASSERT_EQ(collider->GetBoundingVolumes().size(), 1u);
+    EXPECT_GT(collider->GetBoundingVolumes()[0]->Get<Kelvane::Physics::MeshShape>().GetTriangleCount(), 50u);
+
+    // In the world the road is hit from above wherever the centre line runs
+    // (away from the seam where the loop closes).
+    Kelvane::Physics::PhysicalWorld world;
+    RacetrackState::AddToPhysicalWorld(world);
+    ASSERT_EQ(world.GetBodies().size(), 1u);
+    const std::vector<TrackNodeEdge>& edges = RacetrackState::GetTrackNodeEdges();
+    for (size_t index = 1; index + 1 < edges.size(); ++index) {
+        for (const Grellwick::Math::Vector3& point : {edges[index].mLeft, edges[index].mCenter, edges[index].mRight}) {
+            Vector3d hit;
+            double distance = 0.0;
+            EXPECT_TRUE(world.Raycast({point.x, 5.0, point.z}, {0.0, -1.0, 0.0}, hit, distance));
+            EXPECT_NEAR(hit.y, 0.0, 1e-4);
+        }
+    }
+    // The finish zone's component registered the start as checkpoint 0.
+    ASSERT_EQ(TimingAndScoringState::GetCheckpoints().size(), 1u);
+    EXPECT_EQ(TimingAndScoringState::GetCheckpoints()[0].mCenter, Vector3d(loop.radius, 0.0, 0.0));
+
+    // A reset takes the collider out of the world it is in.
+    RacetrackState::ResetRacetrack();
+    EXPECT_TRUE(world.GetBodies().empty());
+    EXPECT_EQ(RacetrackState::GetColliderBody(), nullptr);
+}
+
+TEST_F(RaceStateTest, OnlyTheRacetracksColliderMeshMakesACollider)
+{
+    TestRacetrack::WriteRoadPiece("data/meshes/piece_collider.msh", {});
+    TestRacetrack::WriteRoadPiece("data/meshes/piece.msh", {});
+    struct Case {
+        const char* node;
+        const char* mesh;
+        bool collider;
+    };
+    const Case cases[] = {
+        {"racetrack", "data/meshes/piece_collider.msh", true},
+        {"racetrack", "data/meshes/piece.msh", false},
+        {"scenery", "data/meshes/piece_collider.msh", false},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.node) + " " + entry.mesh);
+        LegacyTrack track;
+        TestRacetrack::KeyMaker keys;
+        const Uuid meshKey = TestRacetrack::AddMeshResource(track.bundle, keys, entry.mesh);
+        TestRacetrack::AddNode(track.bundle, keys, entry.node, {});
+        TestRacetrack::AddComponent(track.bundle, keys, Ferndex::ComponentDefinitionKeys::SplinePathComponent,
+                                    TestRacetrack::SplinePath({{0, 0, 0}, {25, 0, 0}, {50, 0, 0}}, false));
+        TestRacetrack::AddComponent(track.bundle, keys, Ferndex::ComponentDefinitionKeys::SplineMeshComponent,
+                                    DynamicStructure{{"mesh", Grellwick::Core::UuidToString(meshKey)}});
+        TestRacetrack::AddComponent(track.bundle, keys, TestRacetrack::kTrackInformationKind, {});
+        TestRacetrack::SaveLegacyTrack(kTrackFile, track);
+        RacetrackState::ResetRacetrack();
+        RacetrackState::LoadTrackFile(kTrackFile);
+        EXPECT_EQ(RacetrackState::GetColliderBody() != nullptr, entry.collider);
+    }
+}
+
 TEST_F(RaceStateTest, ARoadWithoutWidthPlacesNothing)
 {
     Ferndex::ImprovedTrackBundle bundle;

@@ -19,7 +19,9 @@
 #include "grellwick/core/gw_uuid.h"
 #include "grellwick/math/gw_matrix.h"
 #include "grellwick/math/gw_vector.h"
+#include "kel/core/kel_mesh_data.h"
 #include "tests/ferndex/bundle_bytes.h"
+#include "tests/kel/processed_mesh_file.h"
 
 #include <cmath>
 #include <filesystem>
@@ -65,6 +67,18 @@ inline Matrix4 Frame(const Vector3& xAxis, const Vector3& yAxis, const Vector3& 
 {
     return Matrix4{{xAxis.x, xAxis.y, xAxis.z, 0, yAxis.x, yAxis.y, yAxis.z, 0, zAxis.x, zAxis.y, zAxis.z, 0,
                     position.x, position.y, position.z, 1}};
+}
+
+// The catalogues a racetrack reset reads. Legacy track objects and splines
+// are looked up in them by their place: objects 0 "zone spawn point", 1
+// "start trigger box 2", 2 "rock"; splines 0 "Simple Road", 1 "Simple Road ".
+inline void WriteCatalogues()
+{
+    WriteFile("data/track_segments_list.json", R"({"track_segments": []})");
+    WriteFile("data/track_objects_list.json", R"({"track_objects": [
+        {"name": "zone spawn point"}, {"name": "start trigger box 2"}, {"name": "rock"}]})");
+    WriteFile("data/track_splines_list.json", R"({"spline_objects": [
+        {"name": "Simple Road"}, {"name": "Simple Road "}]})");
 }
 
 struct LegacyObject {
@@ -132,6 +146,20 @@ public:
 private:
     uint64 mCount = 0;
 };
+
+// A mesh file of the bundle's resource table, under a new key. The keys of
+// the bundles tests make repeat, so the process's records of resources are
+// forgotten first, as loading a bundle does; give a bundle its resources
+// before anything else.
+inline Uuid AddMeshResource(Ferndex::ImprovedTrackBundle& bundle, KeyMaker& keys, const std::string& path)
+{
+    if (bundle.resourceTable.GetSize() == 0) {
+        Ferndex::DataResourceTable::ClearResources();
+    }
+    const Uuid key = keys.Next();
+    bundle.resourceTable.InsertResource(path, static_cast<int>(Ferndex::ResourceCategory::Mesh), key, 0);
+    return key;
+}
 
 // Appends a node with its NodeComponent; its further components follow with AddComponent.
 inline Ferndex::BundleNode& AddNode(Ferndex::ImprovedTrackBundle& bundle, KeyMaker& keys, const std::string& name,
@@ -218,6 +246,84 @@ inline std::vector<Vector3> LoopControlPoints(const LoopOptions& options)
         points.push_back(LoopPoint(options, 2.0f * std::numbers::pi_v<float> * point / options.controlPoints));
     }
     return points;
+}
+
+// The collider's road piece, modelled along -z from z = 0: columns x rows
+// cells across x in [-halfWidth, halfWidth], two triangles a cell, each with
+// its own three vertices and facing up, as collision meshes are laid out.
+inline std::vector<Kelvane::Core::MeshData::Vertex> RoadPieceVertices(const LoopOptions& options)
+{
+    std::vector<Kelvane::Core::MeshData::Vertex> vertices;
+    const float cellWidth = 2.0f * options.roadHalfWidth / options.pieceColumns;
+    const float cellLength = options.pieceLength / options.pieceRows;
+    for (int row = 0; row < options.pieceRows; ++row) {
+        const float nearZ = -cellLength * row;
+        const float farZ = nearZ - cellLength;
+        for (int column = 0; column < options.pieceColumns; ++column) {
+            const float left = -options.roadHalfWidth + cellWidth * column;
+            const float right = left + cellWidth;
+            const std::pair<float, float> corners[] = {{left, nearZ}, {right, nearZ}, {right, farZ},
+                                                       {left, nearZ}, {right, farZ}, {left, farZ}};
+            for (const auto& [x, z] : corners) {
+                vertices.push_back(VellmaraTest::FlatVertex(x, 0.0f, z));
+            }
+        }
+    }
+    return vertices;
+}
+
+inline void WriteRoadPiece(const std::string& path, const LoopOptions& options)
+{
+    const std::vector<Kelvane::Core::MeshData::Vertex> vertices = RoadPieceVertices(options);
+    std::vector<uint32> indices(vertices.size());
+    for (uint32 index = 0; index < indices.size(); ++index) {
+        indices[index] = index;
+    }
+    WriteFile(path, VellmaraTest::ProcessedMesh(vertices, indices));
+}
+
+// Writes the road meshes and "data/racetracks/<fileName>.trk"; returns the
+// track file's path.
+inline std::string WriteLoopRacetrack(const LoopOptions& options)
+{
+    const std::string roadMesh = "data/meshes/" + options.fileName + "_road.msh";
+    const std::string colliderMesh = "data/meshes/" + options.fileName + "_road_collider.msh";
+    WriteRoadPiece(roadMesh, options);
+    WriteRoadPiece(colliderMesh, options);
+
+    LegacyTrack track;
+    track.trackName = options.trackName;
+    Ferndex::ImprovedTrackBundle& bundle = track.bundle;
+    KeyMaker keys;
+    const Uuid roadKey = AddMeshResource(bundle, keys, roadMesh);
+    const Uuid colliderKey = AddMeshResource(bundle, keys, colliderMesh);
+
+    AddNode(bundle, keys, "racetrack", Matrix4());
+    AddComponent(bundle, keys, Ferndex::ComponentDefinitionKeys::SplinePathComponent,
+                 SplinePath(LoopControlPoints(options), true));
+    AddComponent(bundle, keys, Ferndex::ComponentDefinitionKeys::SplineMeshComponent,
+                 DynamicStructure{{"mesh", Grellwick::Core::UuidToString(roadKey)}});
+    AddComponent(bundle, keys, Ferndex::ComponentDefinitionKeys::SplineMeshComponent,
+                 DynamicStructure{{"mesh", Grellwick::Core::UuidToString(colliderKey)}});
+    AddComponent(bundle, keys, kTrackInformationKind,
+                 DynamicStructure{{"track_name", options.trackName},
+                                  {"next_track", options.nextTrack},
+                                  {"width", options.halfWidth}});
+
+    AddNode(bundle, keys, "grid", LoopFrame(options, -options.gridDistance / options.radius));
+    AddComponent(bundle, keys, kGridSpotKind, DynamicStructure{{"index", 0}});
+
+    // Across the start: the zone's third axis points back the way round, so
+    // driving on crosses it; its box spans the road.
+    const float across = 2.0f * (options.halfWidth + 2.0f);
+    AddNode(bundle, keys, "finish",
+            Frame({across, 0, 0}, {0, 10.0f, 0}, {0, 0, 2.0f}, LoopPoint(options, 0.0f))).isActive =
+        options.finishActive ? 1 : 0;
+    AddComponent(bundle, keys, kFinishZoneKind, DynamicStructure{{"next_track", options.finishNextTrack}});
+
+    const std::string path = "data/racetracks/" + options.fileName + ".trk";
+    SaveLegacyTrack(path, track);
+    return path;
 }
 
 } // namespace TestRacetrack
