@@ -5,6 +5,7 @@
 
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
+#include "source/game_state/timing_and_scoring_state.h"
 #include "tests/source/game_state/centre_line_driver.h"
 #include "tests/source/game_state/test_racetrack.h"
 
@@ -81,6 +82,13 @@ void BM_RacingStep(benchmark::State& state, const TestRacetrack::LoopOptions& op
     }
     for (auto _ : state) {
         RaceSessionState::Simulate();
+        // Racing goes on: laps are forgotten before the racecar would finish
+        // the race and the session turn to the next practice.
+        if (TimingAndScoringState::GetTimingRecord(kRacecar).mLaps == TimingAndScoringState::kLapCount) {
+            state.PauseTiming();
+            TimingAndScoringState::ResetTiming();
+            state.ResumeTiming();
+        }
     }
     state.counters["creatures"] = racecar.GetCreatureCount();
     RaceSessionState::LeaveCompetitionAll();

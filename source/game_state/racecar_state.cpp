@@ -258,16 +258,47 @@ Vector3d ComputeSeparation(const SwarmPlaces& places, size_t self)
         nearCount += (isNear & (places.alive[other] != 0) & (other != self)) ? 1 : 0;
     }
 
-    Vector3d separation;
-    for (size_t entry = 0; entry < nearCount; ++entry) {
-        const size_t other = near[entry];
-        const Vector3d away{selfX - places.x[other], selfY - places.y[other], selfZ - places.z[other]};
-        const double distance = away.Length();
+    // The sum of (away / distance) * (radius - distance), one component at a
+    // time in plain locals, which stay in registers. The pushes of two
+    // creatures are worked out side by side (the divisions dominate), each
+    // lane with the operations of one creature alone, and then added in order.
+    using Double2 = double __attribute__((vector_size(16)));
+    double separationX = 0.0;
+    double separationY = 0.0;
+    double separationZ = 0.0;
+    const auto add = [&](double distance, double pushX, double pushY, double pushZ) {
         if (distance < kSwarmSeparationRadius && distance >= kTinyLength) {
-            separation += away / distance * (kSwarmSeparationRadius - distance);
+            separationX += pushX;
+            separationY += pushY;
+            separationZ += pushZ;
         }
+    };
+    size_t entry = 0;
+    for (; entry + 1 < nearCount; entry += 2) {
+        const size_t first = near[entry];
+        const size_t second = near[entry + 1];
+        const Double2 awayX = {selfX - places.x[first], selfX - places.x[second]};
+        const Double2 awayY = {selfY - places.y[first], selfY - places.y[second]};
+        const Double2 awayZ = {selfZ - places.z[first], selfZ - places.z[second]};
+        const Double2 squared = awayX * awayX + awayY * awayY + awayZ * awayZ;
+        const Double2 distance = {std::sqrt(squared[0]), std::sqrt(squared[1])};
+        const Double2 push = kSwarmSeparationRadius - distance;
+        const Double2 pushX = awayX / distance * push;
+        const Double2 pushY = awayY / distance * push;
+        const Double2 pushZ = awayZ / distance * push;
+        add(distance[0], pushX[0], pushY[0], pushZ[0]);
+        add(distance[1], pushX[1], pushY[1], pushZ[1]);
     }
-    return separation;
+    if (entry < nearCount) {
+        const size_t other = near[entry];
+        const double awayX = selfX - places.x[other];
+        const double awayY = selfY - places.y[other];
+        const double awayZ = selfZ - places.z[other];
+        const double distance = std::sqrt(awayX * awayX + awayY * awayY + awayZ * awayZ);
+        const double push = kSwarmSeparationRadius - distance;
+        add(distance, awayX / distance * push, awayY / distance * push, awayZ / distance * push);
+    }
+    return {separationX, separationY, separationZ};
 }
 
 // Steering and movement of one racing creature over one step.
