@@ -185,6 +185,7 @@ void RenderQueue::CreateGraphicsContext()
 
 void RenderQueue::DestroyGraphicsContext()
 {
+    ReleaseDecalDepthCopy();
     if (Renderer::IsContextAvailable()) {
         glDeleteBuffers(1, &mTransformBuffer);
     }
