@@ -114,6 +114,18 @@ const std::set<std::string>& DriverExtensions()
     return extensions;
 }
 
+// Lets shadow samplers compare against the atlas: a lookup answers whether the
+// reference depth is nearer than the stored one. The texture manager takes no
+// compare state as a filter, and a context rebuild brings a fresh texture, so
+// it is set after every shadow pass.
+void SetDepthCompare(Grellwick::Graphics::TextureHandle depthTexture)
+{
+    theTextureManager.BindTexture(depthTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    theTextureManager.BindTexture(Grellwick::Graphics::InvalidTexture());
+}
+
 // The receiving uniforms on the bound program that both the shadowed and the
 // unshadowed forms share.
 void SetFilterUniforms(uint8 textureUnit, const ShadowSettings& settings)
@@ -147,8 +159,6 @@ CascadedShadowMaps::CascadedShadowMaps(const ShadowSettings& settings)
     const uint16 side = static_cast<uint16>(settings.mapSize * 2);
     const TextureFormat color = settings.debugColorAttachment ? TextureFormat::ARGB8 : TextureFormat::None;
     mShadowTarget = std::make_unique<RenderTarget>(side, side, color, TextureFormat::Depth24);
-    theTextureManager.SetTextureFilter(RenderTarget::GetDepthTexture(*mShadowTarget),
-        Grellwick::Graphics::TextureFilter::DepthCompare);
 }
 
 CascadedShadowMaps::~CascadedShadowMaps() = default;
@@ -243,6 +253,7 @@ void CascadedShadowMaps::RenderShadowPass(const ShadowSettings& settings)
     }
     glCullFace(GL_BACK);
     Grellwick::Graphics::UnbindRenderTarget(*mShadowTarget);
+    SetDepthCompare(RenderTarget::GetDepthTexture(*mShadowTarget));
     theShaderManager.PopShader();
     SetProjectionMatrix(savedProjection);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
