@@ -93,10 +93,8 @@ GameScene::GameScene(const float& fieldOfView, float nearPlane, float farPlane, 
 GameScene::~GameScene()
 {
     mSky.reset();
-    for (Graphics::CubeRenderTarget*& map : mEnvironmentMaps) {
-        if (map != nullptr) {
-            Graphics::CubeRenderTarget::Destroy(map);
-        }
+    for (std::unique_ptr<Graphics::CubeRenderTarget>& map : mEnvironmentMaps) {
+        Graphics::CubeRenderTarget::Destroy(map);
     }
     mAmbientOcclusion.reset();
     mBloom.reset();
@@ -109,7 +107,7 @@ GameScene::~GameScene()
 void GameScene::OnUpdate(float deltaTime)
 {
     if (mParticlesEnabled) {
-        Graphics::ParticleManager::Update(deltaTime);
+        Graphics::TheParticleManager().Update(deltaTime);
     }
     RebuildTargetsWhenNeeded();
     CountFrame(deltaTime);
@@ -237,7 +235,7 @@ void GameScene::RenderEnvironmentMaps()
     Graphics::RenderQueue& queue = Graphics::TheRenderQueue();
     queue.useGraphicShaders = false;
     for (size_t index = 0; index < kEnvironmentMapCount; ++index) {
-        Graphics::CubeRenderTarget* map = mEnvironmentMaps[index];
+        Graphics::CubeRenderTarget* map = mEnvironmentMaps[index].get();
         if (map != nullptr &&
             (!Graphics::CubeRenderTarget::IsRendered(*map) || mEnvironmentMapSettings[index].updateEveryFrame)) {
             RenderEnvironmentMap(*map);
@@ -348,14 +346,14 @@ void GameScene::RenderLitScenePass(Graphics::ShaderHandle shader)
             Graphics::SetStandardTransformUniforms(Graphics::GetObjectMatrix());
             Graphics::SetDisabledShadowUniforms(kSceneShadowUnit, mShadowSettings);
         }
-        Graphics::RenderParticles();
+        Graphics::TheParticleManager().RenderParticles();
     }
     BindEnvironmentMap(false);
 }
 
 void GameScene::BindEnvironmentMap(bool enable) const
 {
-    if (mEnvironmentMaps[0] != nullptr) {
+    if (mEnvironmentMaps[0]) {
         Graphics::CubeRenderTarget::BindColorTexture(*mEnvironmentMaps[0], enable, kEnvironmentUnit);
     }
 }
@@ -408,7 +406,7 @@ void GameScene::OnReloadResources()
     Grellwick::Game::GameScene::OnReloadResources();
     Graphics::theShaderManager.ReloadChangedShaders();
     Graphics::ReloadChangedMaterials();
-    Graphics::ParticleManager::ReloadModifiedSheets();
+    Graphics::TheParticleManager().ReloadModifiedSheets();
     for (const Core::MeshHandle mesh : Core::MeshManager::ReloadChangedMeshes()) {
         if (Graphics::IsVisualMeshRegistered(mesh)) {
             Graphics::UnregisterVisualMesh(mesh);
@@ -457,14 +455,13 @@ void GameScene::SetEnvironmentMap(size_t mapIndex, const EnvironmentMapSettings&
         TriggerError(__FILE__, __LINE__, "kelExternalError: mapIndex is out of range.");
         return;
     }
-    Graphics::CubeRenderTarget*& map = mEnvironmentMaps[mapIndex];
+    std::unique_ptr<Graphics::CubeRenderTarget>& map = mEnvironmentMaps[mapIndex];
     mEnvironmentMapSettings[mapIndex] = settings;
     if (settings.size != 0) {
-        Graphics::CubeRenderTarget* old = map;
+        // The new cube exists before the old one goes.
+        std::unique_ptr<Graphics::CubeRenderTarget> old = std::move(map);
         Graphics::CubeRenderTarget::Create(map, settings.size, TextureFormat::ARGB8, TextureFormat::None);
-        if (old != nullptr) {
-            Graphics::CubeRenderTarget::Destroy(old);
-        }
+        Graphics::CubeRenderTarget::Destroy(old);
         return;
     }
     if (mapIndex == 0) {
@@ -472,16 +469,14 @@ void GameScene::SetEnvironmentMap(size_t mapIndex, const EnvironmentMapSettings&
         mEnvironmentMapSettings[0].updateEveryFrame = false;
         return;
     }
-    if (map != nullptr) {
-        Graphics::CubeRenderTarget::Destroy(map);
-    }
+    Graphics::CubeRenderTarget::Destroy(map);
 }
 
 void GameScene::SetRenderScale(uint16 scale) { mRenderScale = scale >= 1 && scale <= 4 ? scale : 1; }
 
 Graphics::CubeRenderTarget* GameScene::GetEnvironmentMap(size_t mapIndex) const
 {
-    return mapIndex < kEnvironmentMapCount ? mEnvironmentMaps[mapIndex] : nullptr;
+    return mapIndex < kEnvironmentMapCount ? mEnvironmentMaps[mapIndex].get() : nullptr;
 }
 
 const EnvironmentMapSettings& GameScene::GetEnvironmentMapSettings(size_t mapIndex) const

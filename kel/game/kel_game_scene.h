@@ -133,7 +133,7 @@ private:
     std::unique_ptr<Graphics::BloomEffects> mBloom;
     std::unique_ptr<Graphics::AmbientOcclusionEffects> mAmbientOcclusion;
     EnvironmentMapSettings mEnvironmentMapSettings[kEnvironmentMapCount];
-    Graphics::CubeRenderTarget* mEnvironmentMaps[kEnvironmentMapCount] = {};
+    std::unique_ptr<Graphics::CubeRenderTarget> mEnvironmentMaps[kEnvironmentMapCount];
     std::unique_ptr<Graphics::Sky> mSky;
     LightSettings mLight;
     Graphics::ShaderHandle mLitSceneShader;

@@ -107,7 +107,7 @@ void CreateEngineGraphicsContext()
 {
     Graphics::CreateGraphicsContext();
     Graphics::theShaderManager.CreateGraphicsContext();
-    Graphics::ParticleManager::CreateGraphicsContext();
+    Graphics::TheParticleManager().CreateGraphicsContext();
     Graphics::CreateBillboardsContext();
     Graphics::TheRenderQueue().CreateGraphicsContext();
     Graphics::CreateCubeTargetsContext();
@@ -120,7 +120,7 @@ void DestroyEngineGraphicsContext()
     Graphics::DestroyCubeTargetsContext();
     Graphics::TheRenderQueue().DestroyGraphicsContext();
     Graphics::DestroyBillboardsContext();
-    Graphics::ParticleManager::DestroyGraphicsContext();
+    Graphics::TheParticleManager().DestroyGraphicsContext();
     Graphics::theShaderManager.DestroyGraphicsContext();
     Graphics::DestroyGraphicsContext();
 }
