@@ -242,18 +242,13 @@ private:
     bool mScreenshotWritten = false;
 };
 
-constexpr int kUsageExitCode = 2;
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string screenshotPath;
-    if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) {
-        screenshotPath = argv[2];
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--screenshot FILE.png]\n", argv[0]);
-        return kUsageExitCode;
+    if (!ShowcaseSupport::ReadCommandLine(argc, argv, screenshotPath)) {
+        return ShowcaseSupport::kUsageExitCode;
     }
     ShowcaseScene scene(screenshotPath);
     {

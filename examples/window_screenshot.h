@@ -11,10 +11,30 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace ShowcaseSupport {
+
+// The exit status of a command line that is neither empty nor "--screenshot FILE".
+constexpr int kUsageExitCode = 2;
+
+// Reads the command line: no arguments, or "--screenshot FILE" (the path in
+// screenshotPath). Anything else is reported with the usage; false then.
+inline bool ReadCommandLine(int argc, char** argv, std::string& screenshotPath)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) {
+        screenshotPath = argv[2];
+        return true;
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: %s [--screenshot FILE.png]\n", argv[0]);
+        return false;
+    }
+    return true;
+}
 
 // The window's back buffer, top row first. Drawing is immediate, so right
 // after a frame's drawing it holds the whole frame.

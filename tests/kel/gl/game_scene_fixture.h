@@ -20,6 +20,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VellmaraTest {
@@ -208,6 +209,24 @@ protected:
         glReadPixels(x, Grellwick::Graphics::RenderTarget::GetHeight(target) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         Grellwick::Graphics::UnbindRenderTarget(target);
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+
+    // The pixel (x right, y down) of the presentation target that shows the world point.
+    std::pair<int, int> PixelOf(const Grellwick::Math::Vector3& world) const
+    {
+        Kelvane::Graphics::Camera& camera = mScene->GetCamera();
+        const Grellwick::Math::Vector3 view = Grellwick::Math::TransformPoint(camera.GetWorldToView(), world);
+        const float* m = camera.GetViewToProjection().elements;
+        const float w = m[3] * view.x + m[7] * view.y + m[11] * view.z + m[15];
+        const float x = (m[0] * view.x + m[4] * view.y + m[8] * view.z + m[12]) / w;
+        const float y = (m[1] * view.x + m[5] * view.y + m[9] * view.z + m[13]) / w;
+        return {static_cast<int>((x * 0.5f + 0.5f) * kWidth), static_cast<int>((0.5f - y * 0.5f) * kHeight)};
+    }
+
+    Pixel PixelAt(const Grellwick::Math::Vector3& world) const
+    {
+        const auto [x, y] = PixelOf(world);
+        return ReadPresented(x, y);
     }
 
     // Closes the context and opens a new one, as a change of window mode does.

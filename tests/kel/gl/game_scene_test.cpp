@@ -28,23 +28,9 @@ using VellmaraTest::Pixel;
 
 class SceneTest : public VellmaraTest::GameSceneTest {
 protected:
-    // The pixel (x right, y down) of the presentation target that shows the world point.
-    std::pair<int, int> PixelOf(const Vector3& world)
-    {
-        Kelvane::Graphics::Camera& camera = mScene->GetCamera();
-        const Vector3 view = Grellwick::Math::TransformPoint(camera.GetWorldToView(), world);
-        const Grellwick::Math::Matrix4& projection = camera.GetViewToProjection();
-        const float* m = projection.elements;
-        const float w = m[3] * view.x + m[7] * view.y + m[11] * view.z + m[15];
-        const float x = (m[0] * view.x + m[4] * view.y + m[8] * view.z + m[12]) / w;
-        const float y = (m[1] * view.x + m[5] * view.y + m[9] * view.z + m[13]) / w;
-        return {static_cast<int>((x * 0.5f + 0.5f) * kWidth), static_cast<int>((0.5f - y * 0.5f) * kHeight)};
-    }
-
     int BrightnessAt(const Vector3& world)
     {
-        const auto [x, y] = PixelOf(world);
-        return Brightness(ReadPresented(x, y));
+        return Brightness(PixelAt(world));
     }
 
     // Ground in the box's shadow, and ground as far from the box off to the side.
