@@ -12,6 +12,7 @@
 #include "kel/game/implementation/kely_game_application_handler.h"
 #include "kel/game/kel_game_scene.h"
 #include "kel/graphics/kel_graphic.h"
+#include "kel/graphics/kel_internal_shaders.h"
 #include "support/test_support.h"
 
 #include <GL/glew.h>
@@ -146,8 +147,11 @@ protected:
         OpenWindow();
     }
 
+    // A scene sets the sun, shadow and occlusion values on every program;
+    // later tests find the defaults again.
     void TearDown() override
     {
+        Kelvane::Graphics::ResetInternalShaderDefaults();
         mScene.reset();
         mGraphics.clear();
         mMeshes.clear();
