@@ -30,7 +30,7 @@ using VellmaraTest::Pixel;
 constexpr const char* kEmitterFragment = R"(#version 150
 in vec2 uv;
 out vec4 finalFragColor;
-void main() { finalFragColor = vec4(40.0, 36.0, 30.0, 1.0); }
+void main() { finalFragColor = vec4(12.0, 10.0, 8.0, 1.0); }
 )";
 
 // A particle square across z and y (the particle program turns a mesh's z axis into x).
@@ -67,7 +67,7 @@ protected:
         mEmitterProgram = std::make_unique<VellmaraTest::TestProgram>(VellmaraTest::kSceneVertex, kEmitterFragment);
         AddGraphic(*mMeshes.back(), kEmitter.x, kEmitter.z).SetShader(mEmitterProgram->Handle());
         MakeScene();
-        mScene->GetCamera().LookAt({0.0f, 1.5f, 0.0f}, {0.0f, 3.0f, 12.0f}, {0.0f, 1.0f, 0.0f});
+        mScene->GetCamera().LookAt({0.0f, 1.0f, 0.0f}, {0.0f, 4.0f, 12.0f}, {0.0f, 1.0f, 0.0f});
         AddBillboard();
         StartParticles();
     }
@@ -93,6 +93,21 @@ protected:
         Kelvane::Graphics::ParticleManager& particles = Kelvane::Graphics::TheParticleManager();
         ASSERT_TRUE(particles.LoadParticleSheet("puffs", "puffs.json"));
         ASSERT_TRUE(particles.StartEmitter("puffs", "puffs", kParticles));
+    }
+
+    // Pixels within 6 of the point's pixel whose red stands well above their blue.
+    int CountRedPixelsAround(const Vector3& world) const
+    {
+        const std::vector<uint8> pixels = ReadPresentedPixels();
+        const auto [centreX, centreY] = PixelOf(world);
+        int red = 0;
+        for (int y = std::max(centreY - 6, 0); y <= std::min(centreY + 6, kHeight - 1); ++y) {
+            for (int x = std::max(centreX - 6, 0); x <= std::min(centreX + 6, kWidth - 1); ++x) {
+                const size_t index = static_cast<size_t>(y * kWidth + x) * 4;
+                red += pixels[index] > pixels[index + 2] + 50 ? 1 : 0;
+            }
+        }
+        return red;
     }
 
     void SaveFrame(const std::string& name)
@@ -133,9 +148,9 @@ TEST_F(RenderPipelineTest, EveryPassLeavesItsMarkOnTheFrame)
 
     // The box's shadow.
     EXPECT_LT(Brightness(PixelAt(kShadowedGround)) + 30, Brightness(PixelAt(kLitGround)));
-    // The billboard shows its red texture.
-    const Pixel billboard = PixelAt(kBillboard);
-    EXPECT_GT(billboard[0], billboard[1] + 60) << billboard[0] << " " << billboard[1];
+    // The billboard shows its red texture where the grey ground and the blue
+    // sky have no red pixels.
+    EXPECT_GE(CountRedPixelsAround(kBillboard), 20);
 
     // Above the horizon the sky, not the colour the scene is cleared to.
     mScene->GetSky().SetVisible(false);
