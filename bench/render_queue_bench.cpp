@@ -1,7 +1,11 @@
 // CPU side of recording the render queue for one frame: 1,000 graphics of 20
 // meshes and 10 materials sorted by view depth and grouped into instanced
-// batches. No graphics context: the GPU work is not part of the figure.
+// batches, for the scene pass alone and for every pass of the 3D scene's
+// frame. No graphics context: the GPU work is not part of the figure.
 
+#include "grellwick/graphics/gw_screen.h"
+#include "kel/graphics/kel_camera.h"
+#include "kel/graphics/kel_cascaded_shadow_maps.h"
 #include "kel/graphics/kel_render_queue.h"
 
 #include <benchmark/benchmark.h>
@@ -89,5 +93,55 @@ void BM_RecordRenderQueueFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGraphicCount);
 }
 BENCHMARK(BM_RecordRenderQueueFrame)->Unit(benchmark::kMicrosecond);
+
+// The sort and grouping of one pass with its view and flags.
+void RecordPass(const Grellwick::Math::Matrix4& worldToView, uint32 requiredFlags, bool useGraphicShaders)
+{
+    static std::vector<DepthEntry> opaque;
+    static std::vector<DepthEntry> transparent;
+    static std::vector<Graphic*> drawnAlone;
+    static std::vector<ClusterEntry> clusters;
+    SortByDepth(TheRenderQueue().GetGraphics(), worldToView, requiredFlags, opaque, transparent);
+    GroupIntoClusters(opaque, useGraphicShaders, drawnAlone, clusters);
+    benchmark::DoNotOptimize(clusters.data());
+}
+
+// Every pass the 3D scene records in one frame: the cascades' light matrices
+// and the shadow pass (once with the one-pass path, four times without), the
+// six faces of an environment map when it updates, and the lit scene pass.
+// Arguments: shadow passes (1 or 4), environment faces (0 or 6).
+void BM_RecordSceneFramePasses(benchmark::State& state)
+{
+    const Scene scene;
+    Grellwick::gwImplementation::SetScreenSize(1280, 720);
+    Camera camera(1.5708f, 1.0f, 5000.0f);
+    camera.LookAt({18.0f, 0.0f, -50.0f}, {18.0f, 10.0f, 10.0f}, {0.0f, 1.0f, 0.0f});
+    Camera faceCamera(1.5708f, 0.1f, 15000.0f);
+    faceCamera.LookAt({1.0f, 3.0f, 0.0f}, {0.0f, 3.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+    const ShadowSettings settings;
+    const int64_t shadowPasses = state.range(0);
+    const int64_t environmentFaces = state.range(1);
+    Grellwick::Math::Matrix4 lightView;
+    Grellwick::Math::Matrix4 cascades[CascadedShadowMaps::kCascadeCount];
+    for (auto _ : state) {
+        CascadedShadowMaps::ComputeCascades(settings, camera.GetViewToProjection(), camera.GetWorldToView(),
+            {0.0f, 0.55f, 0.45f}, lightView, cascades);
+        for (int64_t pass = 0; pass < shadowPasses; ++pass) {
+            RecordPass(lightView, kRenderCastsShadows, false);
+        }
+        for (int64_t face = 0; face < environmentFaces; ++face) {
+            RecordPass(faceCamera.GetWorldToView(), kRenderInEnvironment, false);
+        }
+        RecordPass(camera.GetWorldToView(), 0, true);
+        benchmark::DoNotOptimize(cascades);
+    }
+    state.SetItemsProcessed(state.iterations() * kGraphicCount);
+}
+BENCHMARK(BM_RecordSceneFramePasses)
+    ->ArgNames({"shadow_passes", "environment_faces"})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({4, 6})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

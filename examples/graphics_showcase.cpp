@@ -18,11 +18,7 @@
 #include "grellwick/graphics/gw_texture_manager.h"
 #include "grellwick/system/gw_input.h"
 
-#include <GL/glew.h>
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
+#include "window_screenshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,25 +98,6 @@ std::vector<uint32> MakePanelPixels()
     return pixels;
 }
 
-// Writes the bound window's back buffer as an RGB PNG, top row first.
-bool WriteWindowPixels(const std::string& path)
-{
-    const int width = Graphics::ScreenWidth();
-    const int height = Graphics::ScreenHeight();
-    std::vector<uint8> pixels(static_cast<size_t>(width * height * 3));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    // OpenGL's rows start at the bottom; a PNG's at the top.
-    const int stride = width * 3;
-    for (int row = 0; row < height / 2; ++row) {
-        std::swap_ranges(pixels.begin() + row * stride, pixels.begin() + (row + 1) * stride,
-                         pixels.begin() + (height - 1 - row) * stride);
-    }
-    return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), stride) != 0;
-}
-
 class ShowcaseScene : public Game::GameScene {
 public:
     // An empty path shows the scene until the window is closed.
@@ -160,7 +137,7 @@ public:
             return;
         }
         // Drawing is immediate, so the back buffer already holds the whole frame.
-        mScreenshotWritten = WriteWindowPixels(mScreenshotPath);
+        mScreenshotWritten = ShowcaseSupport::WriteWindowPixels(mScreenshotPath);
         if (!mScreenshotWritten) {
             Core::Logger::Instance().Print("graphics_showcase: could not write \"%s\".\n", mScreenshotPath.c_str());
         }
@@ -265,18 +242,13 @@ private:
     bool mScreenshotWritten = false;
 };
 
-constexpr int kUsageExitCode = 2;
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string screenshotPath;
-    if (argc == 3 && std::strcmp(argv[1], "--screenshot") == 0) {
-        screenshotPath = argv[2];
-    } else if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--screenshot FILE.png]\n", argv[0]);
-        return kUsageExitCode;
+    if (!ShowcaseSupport::ReadCommandLine(argc, argv, screenshotPath)) {
+        return ShowcaseSupport::kUsageExitCode;
     }
     ShowcaseScene scene(screenshotPath);
     {

@@ -27,6 +27,9 @@ export LP_NUM_THREADS=0
 export VELLMARA_NONINTERACTIVE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# Pictures that tests leave to be looked at (the full pipeline frame); not kept in git.
+export VELLMARA_TEST_ARTEFACTS="${VELLMARA_TEST_ARTEFACTS:-$build/test_artefacts}"
+mkdir -p "$VELLMARA_TEST_ARTEFACTS"
 
 # A failed test gets one more run: the leak checker itself now and then
 # crashes while stopping a process that ends with system threads still around.

@@ -151,3 +151,52 @@ void Animation::SetInterpolatedPose(const std::vector<Matrix4>& from, const std:
 }
 
 } // namespace Kelvane::Graphics
+
+namespace Kelvane::Graphics {
+
+namespace {
+
+// The cache holds pointers: the animations belong to whoever added them.
+using AnimationCache = Grellwick::Core::ResourceCache<Animation*, kelImplementation::AnimationHandleSaver>;
+
+AnimationCache& Cache()
+{
+    static AnimationCache cache;
+    return cache;
+}
+
+std::vector<Animation*>& UpdateList()
+{
+    static std::vector<Animation*> animations;
+    return animations;
+}
+
+} // namespace
+
+AnimationHandle AddAnimation(Animation& animation)
+{
+    UpdateList().push_back(&animation);
+    return Cache().CreateResource(&animation, {});
+}
+
+void RemoveAnimation(AnimationHandle handle)
+{
+    Animation* animation = GetAnimation(handle);
+    if (animation == nullptr) {
+        return;
+    }
+    std::erase(UpdateList(), animation);
+    Cache().GetResource(handle) = nullptr;
+    Cache().DestroyResource(handle);
+}
+
+Animation* GetAnimation(AnimationHandle handle) { return Cache().GetResource(handle); }
+
+void UpdateAnimations(float deltaTime)
+{
+    for (Animation* animation : UpdateList()) {
+        animation->Update(deltaTime);
+    }
+}
+
+} // namespace Kelvane::Graphics

@@ -5,8 +5,12 @@
 // (bind pose undone, then the pose) go to the GPU in a uniform buffer that
 // the skinned built-in program reads as "ubAnimationTransforms".
 //
-// Complete but idle in this game: nothing creates animations. Main thread only.
+// Playing animations are entered in the animation cache, where graphics reach
+// them by handle, and in the update list that the 3D scene advances once a
+// frame. Complete but idle in this game: nothing creates animations. Main
+// thread only.
 
+#include "grellwick/core/gw_resource_cache.h"
 #include "grellwick/math/gw_matrix.h"
 #include "kel/graphics/implementation/kely_uniform_buffer.h"
 #include "kel/graphics/kel_shader_manager.h"
@@ -14,7 +18,27 @@
 #include <string>
 #include <vector>
 
+namespace Kelvane::kelImplementation {
+struct AnimationHandleSaver;
+}
+
 namespace Kelvane::Graphics {
+
+class Animation;
+
+// A slot of the animation cache.
+using AnimationHandle = Grellwick::Core::ResourceHandle<kelImplementation::AnimationHandleSaver>;
+
+// Enters the animation (not owned; it must outlive its entry) in the cache
+// and at the end of the update list.
+AnimationHandle AddAnimation(Animation& animation);
+// Takes the animation out of the cache and the update list.
+void RemoveAnimation(AnimationHandle handle);
+// The animation of a live handle; null after a report for the invalid handle
+// or one past the end of the cache, and null for a freed slot.
+Animation* GetAnimation(AnimationHandle handle);
+// Advances every listed animation, front to back, by the frame time in seconds.
+void UpdateAnimations(float deltaTime);
 
 struct AnimationBone {
     std::string name;

@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Kelvane::Graphics {
 
@@ -35,6 +36,46 @@ ShaderHandle PrepareDecalShader()
         }
     }
     return sDecalShader;
+}
+
+// Decals drawn into the very target whose depth they read would sample a
+// texture that is attached for writing, which OpenGL leaves undefined. They
+// read a copy of that depth instead, kept from frame to frame.
+std::unique_ptr<Grellwick::Graphics::RenderTarget>& DepthCopy()
+{
+    static std::unique_ptr<Grellwick::Graphics::RenderTarget> copy;
+    return copy;
+}
+
+bool IsBoundForDrawing(const Grellwick::Graphics::RenderTarget& target)
+{
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    return drawFramebuffer != 0 && static_cast<uint32>(drawFramebuffer) == target.GetData()->framebuffer;
+}
+
+// The depth texture the decals may read: the source's own, or a copy of it
+// when the source is the target being drawn into.
+Grellwick::Graphics::TextureHandle ReadableDepth(const Grellwick::Graphics::RenderTarget& source)
+{
+    using Grellwick::Graphics::RenderTarget;
+    const Grellwick::Graphics::TextureHandle depth = RenderTarget::GetDepthTexture(source);
+    if (!depth.IsValid() || !IsBoundForDrawing(source)) {
+        return depth;
+    }
+    const uint16 width = RenderTarget::GetWidth(source);
+    const uint16 height = RenderTarget::GetHeight(source);
+    std::unique_ptr<RenderTarget>& copy = DepthCopy();
+    if (!copy || RenderTarget::GetWidth(*copy) != width || RenderTarget::GetHeight(*copy) != height) {
+        copy = std::make_unique<RenderTarget>(width, height, Grellwick::Graphics::TextureFormat::None,
+            source.GetData()->depthFormat);
+    }
+    const GLuint sourceFramebuffer = source.GetData()->framebuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sourceFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy->GetData()->framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, sourceFramebuffer);
+    return RenderTarget::GetDepthTexture(*copy);
 }
 
 void DrawDecal(const Decal& decal)
@@ -66,6 +107,8 @@ Decal::~Decal()
 
 const std::vector<Decal*>& GetDecals() { return DecalList(); }
 
+void ReleaseDecalDepthCopy() { DepthCopy().reset(); }
+
 void RenderDecals(const Grellwick::Graphics::RenderTarget* depthSource)
 {
     if (depthSource == nullptr) {
@@ -79,8 +122,7 @@ void RenderDecals(const Grellwick::Graphics::RenderTarget* depthSource)
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     glDepthMask(GL_FALSE);
     theShaderManager.PushShader(shader);
-    using Grellwick::Graphics::RenderTarget;
-    Grellwick::Graphics::theTextureManager.BindTexture(RenderTarget::GetDepthTexture(*depthSource), kDepthTextureUnit);
+    Grellwick::Graphics::theTextureManager.BindTexture(ReadableDepth(*depthSource), kDepthTextureUnit);
     for (const Decal* decal : DecalList()) {
         if (decal->IsVisible()) {
             DrawDecal(*decal);

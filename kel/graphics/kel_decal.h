@@ -40,7 +40,10 @@ private:
 const std::vector<Decal*>& GetDecals();
 
 // Draws the visible decals against the target's depth texture; nothing
-// without a target or without decals, and the depth write mask is kept.
+// without a target or without decals, and the depth write mask is kept. When
+// the target is the one being drawn into, the decals read a copy of its depth.
 void RenderDecals(const Grellwick::Graphics::RenderTarget* depthSource);
+// Lets go of that copy; with the render queue's GPU objects, before the context goes.
+void ReleaseDecalDepthCopy();
 
 } // namespace Kelvane::Graphics

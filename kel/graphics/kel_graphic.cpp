@@ -163,13 +163,13 @@ void Graphic::ApplyShaderUniforms(ShaderHandle shader) const
     }
 }
 
-// No animation is ever created in this engine, so the animation cache is
-// empty and every handle lies past its end.
 void BindAnimationTransforms(AnimationHandle animation, ShaderHandle shader)
 {
-    TriggerError(__FILE__, __LINE__, "gwInternalError: Invalid handle, access out of range.");
+    if (Animation* playing = GetAnimation(animation)) {
+        playing->BindTransforms(shader);
+    }
 }
 
-void UnbindAnimationTransforms() { glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0); }
+void UnbindAnimationTransforms() { Animation::UnbindTransforms(); }
 
 } // namespace Kelvane::Graphics

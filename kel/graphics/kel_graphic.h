@@ -9,6 +9,7 @@
 #include "grellwick/core/gw_defines.h"
 #include "grellwick/core/gw_resource_cache.h"
 #include "grellwick/math/gw_matrix.h"
+#include "kel/graphics/kel_animation.h"
 #include "kel/graphics/kel_material.h"
 #include "kel/graphics/kel_mesh.h"
 #include "kel/graphics/kel_shader_manager.h"
@@ -17,19 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Kelvane::kelImplementation {
-struct AnimationHandleSaver;
-}
-
 namespace Kelvane::Graphics {
 
 class RenderQueue;
 
-// A playing skeletal animation; nothing in the engine gives a graphic one yet.
-using AnimationHandle = Grellwick::Core::ResourceHandle<kelImplementation::AnimationHandleSaver>;
-
 // Binds the bone matrices of the animation to the program for the next draw,
-// and releases them after it.
+// and releases them after it. Nothing in the engine gives a graphic an
+// animation yet.
 void BindAnimationTransforms(AnimationHandle animation, ShaderHandle shader);
 void UnbindAnimationTransforms();
 

@@ -155,6 +155,11 @@ void CreateInternalShaders()
         const InternalShaderText text = program.text();
         *program.handle = theShaderManager.CreateShaderFromData(text.vertex, text.fragment);
     }
+    ResetInternalShaderDefaults();
+}
+
+void ResetInternalShaderDefaults()
+{
     SetParticleShaderDefaults();
     SetInternalShaderDefaults();
 }

@@ -37,6 +37,9 @@ extern ShaderHandle VisualizationShader;
 // Builds the built-in programs (each call a new set), assigns the handles and
 // sets the shared defaults on every program.
 void CreateInternalShaders();
+// Puts the shared defaults back on every program, whatever scenes set since
+// (the sun, the shadows, the occlusion flag).
+void ResetInternalShaderDefaults();
 // Whether a set of built-in programs exists; the shader manager creates one
 // with the first graphics context otherwise.
 bool AreInternalShadersCreated();

@@ -186,6 +186,7 @@ void RenderQueue::CreateGraphicsContext()
 
 void RenderQueue::DestroyGraphicsContext()
 {
+    ReleaseDecalDepthCopy();
     if (Renderer::IsContextAvailable()) {
         glDeleteBuffers(1, &mTransformBuffer);
     }

@@ -1,0 +1,270 @@
+// The 3D game scene on the software renderer: sun shadows through both
+// shadow paths, the render targets following the window and the render
+// scale, the ambient-occlusion toggle, the environment-map settings, the
+// frame counter, decals reading a depth copy, and the context going and
+// coming back in the middle of a scene.
+#include "game_scene_fixture.h"
+
+#include "draw_recorder.h"
+#include "grellwick/graphics/gw_screen.h"
+#include "kel/graphics/kel_cascaded_shadow_maps.h"
+#include "kel/graphics/kel_cube_render_target.h"
+#include "kel/graphics/kel_decal.h"
+#include "kel/graphics/kel_internal_shaders.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Grellwick::Graphics::RenderTarget;
+using Grellwick::Math::Vector3;
+using Kelvane::Game::EnvironmentMapSettings;
+using Kelvane::Game::GameScene;
+using Kelvane::Graphics::CascadedShadowMaps;
+using Kelvane::Graphics::ShadowSettings;
+using VellmaraTest::LitScene;
+using VellmaraTest::Pixel;
+
+class SceneTest : public VellmaraTest::GameSceneTest {
+protected:
+    int BrightnessAt(const Vector3& world)
+    {
+        return Brightness(PixelAt(world));
+    }
+
+    // Ground in the box's shadow, and ground as far from the box off to the side.
+    static constexpr Vector3 kShadowedGround{2.5f, 0.0f, 0.0f};
+    static constexpr Vector3 kLitGround{2.5f, 0.0f, 3.0f};
+};
+
+TEST_F(SceneTest, TheBoxShadowsTheGroundThroughEitherShadowPath)
+{
+    ASSERT_TRUE(CascadedShadowMaps::IsSinglePassAvailable()) << "the software renderer offers the one-pass path";
+    BuildGroundAndBox();
+    mGraphics.front()->SetCastsShadows(false);
+    MakeScene();
+    const uint32 shadowProgram = Kelvane::Graphics::theShaderManager.GetShaderProgram(Kelvane::Graphics::ShadowShader);
+
+    struct Case {
+        const char* name;
+        bool singlePass;
+        // The box's draws with the shadow program: one draw of four
+        // instances, or four draws of one.
+        std::vector<int> shadowDraws;
+    };
+    const Case cases[] = {{"one pass", true, {4}}, {"four passes", false, {1, 1, 1, 1}}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ShadowSettings settings = VellmaraTest::SmallShadows();
+        settings.singlePass = test.singlePass;
+        mScene->EnableShadows(settings);
+        VellmaraTest::DrawRecorder recorder;
+        RunFrame();
+        std::vector<int> shadowDraws;
+        for (const VellmaraTest::DrawCall& call : recorder.Calls()) {
+            if (call.program == shadowProgram) {
+                shadowDraws.push_back(call.instanceCount);
+            }
+        }
+        EXPECT_EQ(shadowDraws, test.shadowDraws);
+        EXPECT_EQ(mScene->GetShadows()->GetViewportCount(), test.singlePass ? 4 : 1);
+        EXPECT_LT(BrightnessAt(kShadowedGround) + 30, BrightnessAt(kLitGround));
+    }
+
+    // Without shadows the same two spots of ground are lit alike.
+    mScene->DisableShadows();
+    RunFrame();
+    EXPECT_NEAR(BrightnessAt(kShadowedGround), BrightnessAt(kLitGround), 6);
+}
+
+TEST_F(SceneTest, RenderTargetsFollowTheWindowAndTheRenderScale)
+{
+    LitScene& scene = MakeScene();
+    struct Case {
+        uint16 windowWidth, windowHeight, scale;
+        uint16 targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        {320, 180, 1, 320, 180},
+        {64, 300, 1, 100, 300}, // never narrower than 100 pixels
+        {50, 40, 4, 400, 400},  // 100 x 100, four times
+        {120, 110, 0, 120, 110}, // an unknown scale gives 1
+        {120, 110, 5, 120, 110},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.windowWidth << " x " << test.windowHeight << " at " << test.scale);
+        Grellwick::gwImplementation::SetScreenSize(test.windowWidth, test.windowHeight);
+        scene.SetRenderScale(test.scale);
+        scene.Update(0.01f);
+        for (RenderTarget* target : {scene.GetSceneTarget(), scene.GetPresentationTarget()}) {
+            ASSERT_NE(target, nullptr);
+            EXPECT_EQ(RenderTarget::GetWidth(*target), test.targetWidth);
+            EXPECT_EQ(RenderTarget::GetHeight(*target), test.targetHeight);
+        }
+    }
+    Grellwick::gwImplementation::SetScreenSize(kWidth, kHeight);
+
+    // An unchanged size keeps the targets; a dirty mark rebuilds them.
+    scene.SetRenderScale(1);
+    scene.Update(0.01f);
+    const RenderTarget* built = scene.GetSceneTarget();
+    scene.Update(0.01f);
+    EXPECT_EQ(scene.GetSceneTarget(), built);
+    scene.MarkTargetsDirty();
+    scene.Update(0.01f);
+    EXPECT_NE(scene.GetSceneTarget(), built);
+}
+
+TEST_F(SceneTest, AmbientOcclusionTogglesBetweenTheTwoScenePrograms)
+{
+    using Kelvane::Graphics::HighDetailAmbientOcclusionShader;
+    using Kelvane::Graphics::HighDetailShader;
+    LitScene& scene = MakeScene();
+    scene.Update(0.01f);
+    ASSERT_TRUE(scene.IsAmbientOcclusionEnabled());
+    // The occlusion pass reads the un-occluded ambient light from a second attachment.
+    EXPECT_TRUE(RenderTarget::GetColorTexture(*scene.GetSceneTarget(), 1).IsValid());
+
+    scene.DisableAmbientOcclusion();
+    scene.Update(0.01f);
+    EXPECT_EQ(scene.GetLitSceneShader(), HighDetailShader);
+    EXPECT_FALSE(RenderTarget::GetColorTexture(*scene.GetSceneTarget(), 1).IsValid());
+    // Asking twice for the same state changes nothing, not even the targets.
+    const RenderTarget* target = scene.GetSceneTarget();
+    scene.DisableAmbientOcclusion();
+    scene.Update(0.01f);
+    EXPECT_EQ(scene.GetSceneTarget(), target);
+
+    scene.EnableAmbientOcclusion();
+    scene.Update(0.01f);
+    EXPECT_EQ(scene.GetLitSceneShader(), HighDetailAmbientOcclusionShader);
+    EXPECT_TRUE(RenderTarget::GetColorTexture(*scene.GetSceneTarget(), 1).IsValid());
+}
+
+TEST_F(SceneTest, EnvironmentMapSettingsAreCheckedAndKeptPerMap)
+{
+    LitScene& scene = MakeScene();
+    VellmaraTest::ErrorRecorder errors;
+
+    // Out of range: reported, and no map or setting changes.
+    const Kelvane::Graphics::CubeRenderTarget* mapZero = scene.GetEnvironmentMap(0);
+    scene.SetEnvironmentMap(8, {32, true, 0});
+    EXPECT_TRUE(errors.Contains("kelExternalError: mapIndex is out of range."));
+    for (size_t index = 0; index < GameScene::kEnvironmentMapCount; ++index) {
+        EXPECT_EQ(scene.GetEnvironmentMap(index) != nullptr, index == 0) << index;
+    }
+    EXPECT_EQ(scene.GetEnvironmentMap(0), mapZero);
+    EXPECT_EQ(scene.GetEnvironmentMapSettings(7).size, 0);
+
+    errors.Clear();
+    scene.SetEnvironmentMap(3, {16, false, 0});
+    EXPECT_NE(scene.GetEnvironmentMap(3), nullptr);
+    scene.SetEnvironmentMap(3, {0, false, 0});
+    EXPECT_EQ(scene.GetEnvironmentMap(3), nullptr);
+    EXPECT_TRUE(errors.Empty());
+
+    // Map 0 cannot be turned off: it only stops updating every frame.
+    scene.SetEnvironmentMap(0, {0, true, 0});
+    EXPECT_TRUE(errors.Contains("gwExternalError: mapIndex is 0, and that EnvironmentMap cannot be disabled."));
+    EXPECT_EQ(scene.GetEnvironmentMap(0), mapZero);
+    EXPECT_FALSE(scene.GetEnvironmentMapSettings(0).updateEveryFrame);
+}
+
+TEST_F(SceneTest, TheFrameCounterReportsTheLastWholeSecond)
+{
+    LitScene& scene = MakeScene();
+    for (int frame = 0; frame < 3; ++frame) {
+        scene.Update(0.3f);
+    }
+    EXPECT_EQ(scene.GetFramesPerSecond(), 0);
+    scene.Update(0.3f);
+    EXPECT_EQ(scene.GetFramesPerSecond(), 4);
+
+    // Opening starts the count over. Frame times keep their fractions of a
+    // millisecond: 601 frames of 1/600 s pass a second (whole milliseconds
+    // would make them 0.6 s).
+    scene.OnOpen();
+    EXPECT_EQ(scene.GetFramesPerSecond(), 0);
+    for (int frame = 0; frame < 601; ++frame) {
+        scene.Update(1.0f / 600.0f);
+    }
+    EXPECT_GE(scene.GetFramesPerSecond(), 600);
+}
+
+// Notes, at each draw with the decal program, which depth texture the
+// program reads and which one the bound framebuffer writes.
+class DecalDepthRecorder {
+public:
+    DecalDepthRecorder() : mDriverDraw(__glewDrawElementsInstanced)
+    {
+        sActive = this;
+        __glewDrawElementsInstanced = &Record;
+    }
+    ~DecalDepthRecorder()
+    {
+        __glewDrawElementsInstanced = mDriverDraw;
+        sActive = nullptr;
+    }
+    DecalDepthRecorder(const DecalDepthRecorder&) = delete;
+    DecalDepthRecorder& operator=(const DecalDepthRecorder&) = delete;
+
+    struct Sample {
+        GLint readTexture;
+        GLint writtenTexture;
+    };
+    std::vector<Sample> samples;
+
+private:
+    static void GLAPIENTRY Record(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances)
+    {
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        if (static_cast<uint32>(program) ==
+            Kelvane::Graphics::theShaderManager.GetShaderProgram(Kelvane::Graphics::DecalShader)) {
+            Sample sample{};
+            glActiveTexture(GL_TEXTURE5);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &sample.readTexture);
+            glActiveTexture(GL_TEXTURE0);
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &sample.writtenTexture);
+            sActive->samples.push_back(sample);
+        }
+        sActive->mDriverDraw(mode, count, type, indices, instances);
+    }
+
+    static inline DecalDepthRecorder* sActive = nullptr;
+    PFNGLDRAWELEMENTSINSTANCEDPROC mDriverDraw;
+};
+
+TEST_F(SceneTest, DecalsReadACopyOfTheDepthTheSceneWrites)
+{
+    BuildGroundAndBox();
+    MakeScene();
+    mScene->DisableShadows();
+    Kelvane::Graphics::Decal decal(mMaterial, VellmaraTest::Scaling(4.0f, 4.0f, 4.0f));
+    DecalDepthRecorder recorder;
+    RunFrame();
+    ASSERT_FALSE(recorder.samples.empty());
+    for (const DecalDepthRecorder::Sample& sample : recorder.samples) {
+        EXPECT_NE(sample.readTexture, 0);
+        EXPECT_NE(sample.readTexture, sample.writtenTexture);
+    }
+}
+
+TEST_F(SceneTest, TheSceneLooksTheSameAfterTheContextWentAndCameBack)
+{
+    BuildGroundAndBox();
+    MakeScene();
+    RunFrame();
+    const int shadowed = BrightnessAt(kShadowedGround);
+    const int lit = BrightnessAt(kLitGround);
+    ASSERT_LT(shadowed + 30, lit);
+
+    RecreateContext();
+    RunFrame();
+    EXPECT_NEAR(BrightnessAt(kShadowedGround), shadowed, 3);
+    EXPECT_NEAR(BrightnessAt(kLitGround), lit, 3);
+}
+
+} // namespace
