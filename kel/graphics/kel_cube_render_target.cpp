@@ -93,7 +93,8 @@ void CubeRenderTarget::Destroy(std::unique_ptr<CubeRenderTarget>& slot) { slot.r
 void CubeRenderTarget::CreateGraphicsObjects()
 {
     if (Renderer::IsLegacyOpenGL()) {
-        TriggerError(__FILE__, __LINE__, "kelInternalError: CubeRenderTarget not supported or implemented in Legacy OpenGL.");
+        TriggerError(__FILE__, __LINE__,
+            "kelInternalError: CubeRenderTarget not supported or implemented in Legacy OpenGL.");
         return;
     }
     mRendered = false;
@@ -108,9 +109,11 @@ void CubeRenderTarget::CreateGraphicsObjects()
     }
     if (mDepthFormat != TextureFormat::None) {
         if (mDepthFormat != TextureFormat::Depth16) {
-            TriggerError(__FILE__, __LINE__, "kelCubeRenderTarget is currently only supporting Depth16 textures, see todo.");
+            TriggerError(__FILE__, __LINE__,
+                "kelCubeRenderTarget is currently only supporting Depth16 textures, see todo.");
         }
-        mDepthTexture = CreateCubeTexture(mSize, GL_LINEAR, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
+        mDepthTexture =
+            CreateCubeTexture(mSize, GL_LINEAR, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
         theTextureManager.IncrementTextureMemory(CubeBytes(mSize, 2));
     }
     else {
@@ -236,7 +239,8 @@ void CubeRenderTarget::BindColorTexture(const CubeRenderTarget& target, bool ena
         enable = false;
     }
     else if (target.mColorTexture == 0) {
-        TriggerError(__FILE__, __LINE__, "kelInternalError: CubeRenderTarget Color texture not created as it should be.");
+        TriggerError(__FILE__, __LINE__,
+            "kelInternalError: CubeRenderTarget Color texture not created as it should be.");
         textureUnit = 0;
         enable = false;
     }

@@ -126,8 +126,8 @@ Particle SpawnParticle(const ParticleDefinition& definition, const Vector3& posi
     particle.velocity = LaunchDirection(definition.launchSpread) * DrawValue(definition.speed);
     const Vector3& low = definition.accelerationMin;
     const Vector3& high = definition.accelerationMax;
-    particle.acceleration = {DrawValue(ParticleRange<float>{low.x, high.x}), DrawValue(ParticleRange<float>{low.y, high.y}),
-        DrawValue(ParticleRange<float>{low.z, high.z})};
+    particle.acceleration = {DrawValue(ParticleRange<float>{low.x, high.x}),
+        DrawValue(ParticleRange<float>{low.y, high.y}), DrawValue(ParticleRange<float>{low.z, high.z})};
     particle.scale = DrawValue(definition.scale);
     particle.drag = DrawValue(definition.drag);
     particle.fadeIn = DrawValue(definition.fadeIn);
@@ -190,17 +190,20 @@ const ParticleSheet* ParticleManager::GetSheet(const std::string& sheetName) con
     return found != mSheets.end() ? &found->second : nullptr;
 }
 
-bool ParticleManager::StartEmitter(const std::string& sheetName, const std::string& emitterName, const Vector3& position)
+bool ParticleManager::StartEmitter(const std::string& sheetName, const std::string& emitterName,
+    const Vector3& position)
 {
     const ParticleSheet* sheet = GetSheet(sheetName);
     if (sheet == nullptr) {
-        TriggerError(__FILE__, __LINE__, "kelExternalError: Expected a particle sheet named \"%s\".", sheetName.c_str());
+        TriggerError(__FILE__, __LINE__, "kelExternalError: Expected a particle sheet named \"%s\".",
+            sheetName.c_str());
         return false;
     }
     const auto emitter = sheet->emitters.find(emitterName);
     if (emitter == sheet->emitters.end()) {
-        TriggerError(__FILE__, __LINE__, "kelExternalError: Expected an emitter named \"%s\" on the particle sheet \"%s\".",
-            emitterName.c_str(), sheetName.c_str());
+        TriggerError(__FILE__, __LINE__,
+            "kelExternalError: Expected an emitter named \"%s\" on the particle sheet \"%s\".", emitterName.c_str(),
+            sheetName.c_str());
         return false;
     }
     if (mEmitters.size() >= kMaximumRunningEmitters) {
@@ -218,7 +221,8 @@ void ParticleManager::Update(float deltaTime)
         TriggerError(__FILE__, __LINE__, "Unexpected value for parameter deltaTime, expected greater than 0.");
     }
     for (auto& [mesh, particles] : mParticles) {
-        std::erase_if(particles, [&](Particle& particle) { return !UpdateParticle(particle, deltaTime, mGlobalAcceleration); });
+        std::erase_if(particles,
+            [&](Particle& particle) { return !UpdateParticle(particle, deltaTime, mGlobalAcceleration); });
     }
     mParticleCount = 0;
     for (const auto& group : mParticles) {
@@ -230,7 +234,8 @@ void ParticleManager::Update(float deltaTime)
 
 bool ParticleManager::AdvanceEmitter(RunningEmitter& emitter, uint32 elapsed)
 {
-    emitter.age = static_cast<uint32>(std::min<uint64>(uint64{emitter.age} + elapsed, std::numeric_limits<uint32>::max()));
+    emitter.age =
+        static_cast<uint32>(std::min<uint64>(uint64{emitter.age} + elapsed, std::numeric_limits<uint32>::max()));
     const uint64 rate = emitter.definition.spawnRate;
     while (emitter.nextRelease <= emitter.age) {
         const bool released = Release(emitter);
@@ -266,7 +271,8 @@ bool ParticleManager::Release(const RunningEmitter& emitter)
 void ParticleManager::RenderParticles()
 {
     if (!mInstances.Exists()) {
-        TriggerError(__FILE__, __LINE__, "CreateGraphicsContext() needs to be called before RenderParticles can happen.");
+        TriggerError(__FILE__, __LINE__,
+            "CreateGraphicsContext() needs to be called before RenderParticles can happen.");
         return;
     }
     Grellwick::Graphics::theTextureManager.BindTexture(mTexture);

@@ -140,7 +140,8 @@ bool SheetReader::Read(const DynamicStructure& file, ParticleSheet& sheet)
     const DynamicStructure& particles = file.GetMember("particles");
     const DynamicStructure& emitters = file.GetMember("emitters");
     if (!meshes.IsNil() && !meshes.IsArray()) {
-        return Fail(__LINE__, "kelDataError: Expected particle sheet member particle_meshes to be an array. Sheet: \"%s\"",
+        return Fail(__LINE__,
+            "kelDataError: Expected particle sheet member particle_meshes to be an array. Sheet: \"%s\"",
             mPath.c_str());
     }
     if (!particles.IsArray()) {

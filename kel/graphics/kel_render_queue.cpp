@@ -257,7 +257,8 @@ void RenderQueue::RenderTransparent(const std::vector<DepthEntry>& transparent)
 
 void RenderQueue::BindTransformBlock(ShaderHandle shader) const
 {
-    kelImplementation::BindUniformBlock(theShaderManager.GetShaderProgram(shader), kTransformBlockName, mTransformBuffer);
+    kelImplementation::BindUniformBlock(theShaderManager.GetShaderProgram(shader), kTransformBlockName,
+        mTransformBuffer);
 }
 
 void RenderQueue::UnbindTransformBlock() const { kelImplementation::UnbindUniformBlock(); }

@@ -37,7 +37,8 @@ void WriteSheet(const std::string& path, const std::string& puffKeys, const std:
     for (int kind = 1; kind < kindsInEmitter; ++kind) {
         kinds += ", \"puff\"";
     }
-    WriteWholeFile(path, std::string(R"({"particles": [{"name": "puff", "mesh": "particle.msh")") + (puffKeys.empty() ? "" : ", ") + puffKeys +
+    const std::string separator = puffKeys.empty() ? "" : ", ";
+    WriteWholeFile(path, R"({"particles": [{"name": "puff", "mesh": "particle.msh")" + separator + puffKeys +
             R"(}], "emitters": [{"name": "burst", "particles": [)" + kinds + "], " + emitterKeys + "}]}");
 }
 
@@ -124,7 +125,8 @@ TEST(ParticleManager, AnEmitterReleasesParticlesThatRiseAndDie)
 TEST(ParticleManager, AHostileEmitterStopsAtTheLiveParticleBound)
 {
     // 300 kinds of 255 particles every millisecond for a minute.
-    WriteSheet("flood.json", R"("life_time": 60000)", R"("life_time": 60000, "spawn_rate": 1, "spawn_count": 255)", 300);
+    WriteSheet("flood.json", R"("life_time": 60000)", R"("life_time": 60000, "spawn_rate": 1, "spawn_count": 255)",
+        300);
     ParticleManager manager;
     ASSERT_TRUE(manager.LoadParticleSheet("flood", "flood.json"));
     ASSERT_TRUE(manager.StartEmitter("flood", "burst", {}));

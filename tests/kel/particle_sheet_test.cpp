@@ -119,7 +119,8 @@ TEST_F(ParticleSheetTest, ABrokenSheetIsRefusedWithWhatWasWrong)
         {"{", "Expected particle sheet data to be a structure of information."},
         {R"({"particle_meshes": 3, "particles": [{"name": "a"}], "emitters": [1]})", "particle_meshes"},
         {R"({"emitters": [{"name": "e"}]})", "Expected particle sheet to have an array named: particles."},
-        {R"({"particles": [], "emitters": [{"name": "e"}]})", "Expected particle sheet to have an array named: particles."},
+        {R"({"particles": [], "emitters": [{"name": "e"}]})",
+            "Expected particle sheet to have an array named: particles."},
         {R"({"particles": [{"name": "a", "mesh": "particle.msh"}], "emitters": {"name": "e"}})",
             "Expected particle sheet to have an array named: emitters."},
         {R"({"particle_meshes": [{"source": "particle.msh"}], "particles": [1], "emitters": [1]})",
@@ -146,7 +147,8 @@ TEST_F(ParticleSheetTest, ABrokenSheetIsRefusedWithWhatWasWrong)
             "Expected emitter object \"e\" to have an array named: particles with at least one particle."},
         {R"({"particles": [{"name": "a", "mesh": "particle.msh"}], "emitters": [{"name": "e", "particles": "a"}]})",
             "Expected emitter object \"e\" to have an array named: particles with at least one particle."},
-        {R"({"particles": [{"name": "a", "mesh": "particle.msh"}], "emitters": [{"name": "e", "particles": ["a", "b"]}]})",
+        {R"({"particles": [{"name": "a", "mesh": "particle.msh"}],
+            "emitters": [{"name": "e", "particles": ["a", "b"]}]})",
             "Expected to find definition in particles table for particle named: \"b\" in emitter \"e\"."},
     };
     for (const Case& item : cases) {
@@ -216,7 +218,8 @@ TEST_F(ParticleSheetTest, ANameIsLoadedOnceAndAFileKeepsItsFirstName)
     {
         ErrorRecorder errors;
         EXPECT_FALSE(mManager.LoadParticleSheet("first", "sheet.json"));
-        EXPECT_TRUE(errors.Contains("kelError: Expected not to find a particle sheet with name \"first\" already loaded."));
+        EXPECT_TRUE(
+            errors.Contains("kelError: Expected not to find a particle sheet with name \"first\" already loaded."));
     }
 
     // A changed file is read again into the sheet it was first loaded as.

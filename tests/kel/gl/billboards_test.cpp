@@ -65,7 +65,8 @@ protected:
         EffectsTest::SetUp();
         OpenWithTarget();
         const uint32 white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
-        mTexture = theTextureManager.CreateTextureFromPixels(2, 2, Grellwick::Graphics::TextureFormat::ARGB8, white, false);
+        mTexture =
+            theTextureManager.CreateTextureFromPixels(2, 2, Grellwick::Graphics::TextureFormat::ARGB8, white, false);
     }
 
     void TearDown() override

@@ -27,7 +27,8 @@ protected:
     {
         EffectsTest::SetUp();
         OpenWithTarget();
-        mProgram = std::make_unique<VellmaraTest::TestProgram>(VellmaraTest::kSceneVertex, VellmaraTest::kSceneFragment);
+        mProgram =
+            std::make_unique<VellmaraTest::TestProgram>(VellmaraTest::kSceneVertex, VellmaraTest::kSceneFragment);
         theShaderManager.SetShaderUniform(mProgram->Handle(), "sAlbedoTexture", 0);
         theShaderManager.SetShaderUniform(mProgram->Handle(), "uInstancedRendering", 0);
     }

@@ -33,7 +33,8 @@ inline const std::string kWhitePixelPng(
 
 // The pixel (origin bottom-left) where a world point appears in a square
 // target of side pixels seen through the camera.
-inline std::array<int, 2> ProjectToPixel(Kelvane::Graphics::Camera& camera, const Grellwick::Math::Vector3& point, int side)
+inline std::array<int, 2> ProjectToPixel(Kelvane::Graphics::Camera& camera, const Grellwick::Math::Vector3& point,
+    int side)
 {
     const Grellwick::Math::Matrix4 worldToProjection =
         Grellwick::Math::MultiplyMatricesCopy(camera.GetWorldToView(), camera.GetViewToProjection());

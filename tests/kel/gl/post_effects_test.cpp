@@ -37,15 +37,16 @@ bool SamplesWhatItWrites()
     }
     bool feedback = false;
     for (const GLenum attachment : {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT}) {
-        GLint type = GL_NONE;
-        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        if (type != GL_TEXTURE) {
+        const auto attachmentValue = [attachment](GLenum name) {
+            GLint value = 0;
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, name, &value);
+            return value;
+        };
+        if (attachmentValue(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_TEXTURE) {
             continue;
         }
-        GLint written = 0;
-        GLint level = 0;
-        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &written);
-        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+        const GLint written = attachmentValue(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME);
+        const GLint level = attachmentValue(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL);
         for (const GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
             glActiveTexture(unit);
             GLint sampled = 0;
