@@ -1,0 +1,70 @@
+#include "source/core/services/service_helpers.h"
+
+#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Corvanix::Core::Services {
+
+namespace {
+
+constexpr int kVersionMajor = 0;
+constexpr int kVersionMinor = 1;
+constexpr int kVersionPatch = 0;
+constexpr const char* kBuildSuffix = "";
+
+// Owner read and write only.
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+} // namespace
+
+std::string GetVersionString()
+{
+    return std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + "." + std::to_string(kVersionPatch) +
+           kBuildSuffix;
+}
+
+std::string LoadFileContents(const std::string& path, bool trim)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return std::string();
+    }
+    // A folder opens but cannot be read: it gives what was read, nothing.
+    std::string contents;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(file, buffer, sizeof(buffer))) > 0) {
+        contents.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(file);
+    if (trim) {
+        while (!contents.empty() && std::isspace(static_cast<unsigned char>(contents.back())) != 0) {
+            contents.pop_back();
+        }
+    }
+    return contents;
+}
+
+bool SaveFileContents(const std::string& path, const std::string& contents)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnly);
+    if (file < 0) {
+        return false;
+    }
+    // A file that existed before keeps no wider access than a new one.
+    bool written = ::fchmod(file, kOwnerOnly) == 0;
+    size_t offset = 0;
+    while (written && offset < contents.size()) {
+        const ssize_t count = ::write(file, contents.data() + offset, contents.size() - offset);
+        if (count <= 0) {
+            written = false;
+            break;
+        }
+        offset += static_cast<size_t>(count);
+    }
+    return ::close(file) == 0 && written;
+}
+
+} // namespace Corvanix::Core::Services
