@@ -211,6 +211,17 @@ Packet<kDriverJoinedSize> CreateDriverJoinedPacket(uint8 driverIndex, const std:
     return packet;
 }
 
+PacketPose ToPacketPose(const Grellwick::Math::TypedMatrix4<double>& vehicleToWorld)
+{
+    Grellwick::Math::Matrix4 singlePrecision;
+    for (int element = 0; element < 16; ++element) {
+        singlePrecision[element] = static_cast<float>(vehicleToWorld[element]);
+    }
+    const Grellwick::Math::Quaternion rotation = Grellwick::Math::QuaternionFromMatrix(singlePrecision);
+    return PacketPose{{rotation.x, rotation.y, rotation.z, rotation.w},
+                      {singlePrecision[12], singlePrecision[13], singlePrecision[14]}};
+}
+
 Packet<kDriverJoinedSize> CreateDriverJoinedPacket(uint8 driverIndex)
 {
     const GameState::DriverState& driver = GameState::GetDriver(driverIndex);
@@ -221,16 +232,12 @@ Packet<kDriverEntersRacecarSize> CreateDriverEntersRacecarPacket(uint8 driverInd
                                                                   const Grellwick::Math::TypedMatrix4<double>& vehicleToWorld,
                                                                   uint8 physicsModelVariant)
 {
-    Grellwick::Math::Matrix4 singlePrecision;
-    for (int element = 0; element < 16; ++element) {
-        singlePrecision[element] = static_cast<float>(vehicleToWorld[element]);
-    }
-    const Grellwick::Math::Quaternion orientation = Grellwick::Math::QuaternionFromMatrix(singlePrecision);
+    const PacketPose pose = ToPacketPose(vehicleToWorld);
     Packet<kDriverEntersRacecarSize> packet = StartPacket<kDriverEntersRacecarSize>(PacketType::DriverEntersRacecar);
     packet[2] = driverIndex;
     packet[3] = racecarIndex;
-    PutFloats<4>(&packet[4], {orientation.x, orientation.y, orientation.z, orientation.w});
-    PutFloats<3>(&packet[20], {singlePrecision[12], singlePrecision[13], singlePrecision[14]});
+    PutFloats(&packet[4], pose.orientation);
+    PutFloats(&packet[20], pose.position);
     packet[32] = physicsModelVariant;
     return packet;
 }

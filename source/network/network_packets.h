@@ -132,6 +132,14 @@ bool HasLayoutSize(const uint8* data, size_t size, size_t layoutSize, bool repor
 // "Packet size(N) is too small to cast into Type: name".
 void ReportPacketSize(const uint8* data, size_t size);
 
+// A vehicle-to-world matrix as packets carry it: converted to single
+// precision, its rotation as a quaternion (x, y, z, w) and its translation.
+struct PacketPose {
+    std::array<float, 4> orientation{};
+    std::array<float, 3> position{};
+};
+PacketPose ToPacketPose(const Grellwick::Math::TypedMatrix4<double>& vehicleToWorld);
+
 // Builders --------------------------------------------------------------------
 
 Packet<kTinyPacketSize> CreateTinyPacket(PacketType type, uint8 value);
