@@ -1,6 +1,13 @@
 #include "source/network/network_handlers.h"
 
+#include "source/network/network_manager.h"
+
 namespace Vellmara::Network {
+
+void VellmaraPacketHandlerInterface::BroadcastPacket(const uint8* packet, size_t size, Channel channel)
+{
+    SendPacket(packet, size, channel);
+}
 
 void SafeOrFastConnectionProxyHandler::OnConnect()
 {

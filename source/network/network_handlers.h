@@ -20,6 +20,8 @@ public:
 
     // Called every network step with the step's length.
     virtual void UpdateTimeouts(uint32 elapsedMilliseconds) {}
+    // To every player on the channel; a handler may narrow who "every" is.
+    virtual void BroadcastPacket(const uint8* packet, size_t size, Channel channel);
     virtual uint32 GetSafeLatency() { return 0; }
     virtual uint32 GetFastLatency() { return 0; }
 

@@ -217,6 +217,7 @@ void LoopbackHttpServer::Serve(int connection)
     const size_t targetStart = request.find(' ') + 1;
     const std::string target = request.substr(targetStart, request.find(' ', targetStart) - targetStart);
     const HttpAnswer answer = mResponder(target);
+    std::this_thread::sleep_for(answer.delay);
     if (answer.stall) {
         WaitReadable(connection); // until the client gives up or the test ends
         ::close(connection);

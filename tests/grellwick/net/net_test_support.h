@@ -101,6 +101,7 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     bool stall = false;
+    std::chrono::milliseconds delay{0}; // before the answer goes out
 };
 
 // A small HTTP server on 127.0.0.1 with a thread per connection; every

@@ -73,6 +73,20 @@ void ScriptedPlayer::Receive()
         }
         mFastPackets.emplace_back(buffer, buffer + count);
     }
+    AnswerPings(mSafePackets, mAnsweredSafePings, [this](const Bytes& answer) { SendSafe(answer); });
+    AnswerPings(mFastPackets, mAnsweredFastPings, [this](const Bytes& answer) { SendFast(answer); });
+}
+
+void ScriptedPlayer::AnswerPings(const std::vector<Bytes>& packets, size_t& answered, const std::function<void(const Bytes&)>& send)
+{
+    for (; answered < packets.size(); ++answered) {
+        const Bytes& packet = packets[answered];
+        if (mAnswerPings && packet.size() == kPingPacketSize && packet[1] == static_cast<uint8>(PacketType::PingRequest)) {
+            Bytes answer = packet;
+            answer[1] = static_cast<uint8>(PacketType::PingResponse);
+            send(answer);
+        }
+    }
 }
 
 bool ScriptedPlayer::WaitFor(const std::function<bool()>& condition)
@@ -92,6 +106,8 @@ void ScriptedPlayer::ClearReceived()
 {
     mSafePackets.clear();
     mFastPackets.clear();
+    mAnsweredSafePings = 0;
+    mAnsweredFastPings = 0;
 }
 
 } // namespace NetTest

@@ -1,7 +1,8 @@
 #pragma once
 // A player's game reduced to its sockets: a TCP connection to the server's
 // safe channel and a UDP socket for its fast channel, both on loopback. It
-// sends raw packets and keeps what the server sends, split into packets.
+// sends raw packets, keeps what the server sends, split into packets, and
+// answers the server's pings.
 
 #include "net_test_support.h"
 #include "source/network/network_packets.h"
@@ -49,8 +50,12 @@ public:
     void ClearReceived();
 
     uint16 FastPort() const { return mFast.LocalPort(); }
+    // Pings are answered as they arrive unless switched off.
+    void SetAnswerPings(bool answer) { mAnswerPings = answer; }
 
 private:
+    void AnswerPings(const std::vector<Bytes>& packets, size_t& answered, const std::function<void(const Bytes&)>& send);
+
     uint16 mServerPort;
     RawSocket mSafe;
     RawSocket mFast;
@@ -58,6 +63,9 @@ private:
     std::vector<Bytes> mSafePackets;
     std::vector<Bytes> mFastPackets;
     bool mSafeClosed = false;
+    bool mAnswerPings = true;
+    size_t mAnsweredSafePings = 0;
+    size_t mAnsweredFastPings = 0;
 };
 
 } // namespace NetTest
