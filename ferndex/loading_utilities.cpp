@@ -18,9 +18,8 @@ constexpr const char* kBuildSuffix = "";
 
 constexpr size_t kMatrixElementCount = 16;
 
-Vector3 ControlPoint(const DynamicStructure& point, const Matrix4& splineToWorld)
+Vector3 WorldPoint(const Matrix4& pointToSpline, const Matrix4& splineToWorld)
 {
-    const Matrix4 pointToSpline = DynamicStructureToMatrix(point.GetMember("point_to_spline"), Matrix4::Identity());
     Matrix4 pointToWorld;
     Grellwick::Math::MultiplyMatrices(pointToWorld, pointToSpline, splineToWorld);
     return Vector3{pointToWorld[12], pointToWorld[13], pointToWorld[14]};
@@ -140,28 +139,46 @@ TextureUnwrapMode ParseTextureUnwrapMode(const DynamicStructure& value)
     return TextureUnwrapMode::Static;
 }
 
-void CreateCurve(std::vector<Grellwick::Math::Curve>& curves, const BundleComponent& splinePathComponent,
-                 const Matrix4& splineToWorld)
+std::vector<Legacy::TrackSpline> ReadSplinePaths(const BundleComponent& splinePathComponent,
+                                                 const std::string& missingDataError,
+                                                 const std::string& tooFewPointsWarning)
 {
     const DynamicStructure& paths = splinePathComponent.properties.GetMember("spline_path_data");
     if (!paths.IsArray()) {
-        FerndexLogLine(kLogError, "Error: Cannot CreateCurve because SplinePathComponent does not have spline_path_data.");
-        return;
+        FerndexLogLine(kLogError, missingDataError);
+        return {};
     }
+    std::vector<Legacy::TrackSpline> splines;
     for (const DynamicStructure& path : paths.AsArray()) {
-        const bool isClosed = path.GetMember("is_closed").AsBooleanWithDefault(false);
         const DynamicStructure& points = path.GetMember("points");
         if (!points.IsArray() || points.ArraySize() < 2) {
-            FerndexLogLine(kLogWarning, "Warning: Skipping CreateCurve for path because SplinePathComponent does not "
-                                        "have enough control points.");
+            FerndexLogLine(kLogWarning, tooFewPointsWarning);
             continue;
         }
-        std::vector<Vector3> controlPoints;
-        controlPoints.reserve(points.ArraySize());
+        Legacy::TrackSpline& spline = splines.emplace_back();
+        spline.isClosed = path.GetMember("is_closed").AsBooleanWithDefault(false) ? 1 : 0;
+        spline.controlPoints.reserve(points.ArraySize());
         for (const DynamicStructure& point : points.AsArray()) {
-            controlPoints.push_back(ControlPoint(point, splineToWorld));
+            spline.controlPoints.push_back(
+                DynamicStructureToMatrix(point.GetMember("point_to_spline"), Matrix4::Identity()));
         }
-        curves.push_back(Grellwick::Math::Curve::CreateCatmullRom(controlPoints, isClosed));
+    }
+    return splines;
+}
+
+void CreateCurve(std::vector<Grellwick::Math::Curve>& curves, const BundleComponent& splinePathComponent,
+                 const Matrix4& splineToWorld)
+{
+    const std::vector<Legacy::TrackSpline> splines = ReadSplinePaths(
+        splinePathComponent, "Error: Cannot CreateCurve because SplinePathComponent does not have spline_path_data.",
+        "Warning: Skipping CreateCurve for path because SplinePathComponent does not have enough control points.");
+    for (const Legacy::TrackSpline& spline : splines) {
+        std::vector<Vector3> controlPoints;
+        controlPoints.reserve(spline.controlPoints.size());
+        for (const Matrix4& pointToSpline : spline.controlPoints) {
+            controlPoints.push_back(WorldPoint(pointToSpline, splineToWorld));
+        }
+        curves.push_back(Grellwick::Math::Curve::CreateCatmullRom(controlPoints, spline.isClosed != 0));
     }
 }
 

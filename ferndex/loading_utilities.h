@@ -5,6 +5,7 @@
 // (triangulation.h) and the library's version text.
 
 #include "ferndex/ferndex.h"
+#include "ferndex/legacy_track_bundle.h"
 #include "ferndex/triangulation.h"
 #include "grellwick/core/gw_dynamic_structure.h"
 #include "grellwick/core/gw_logger.h"
@@ -55,6 +56,14 @@ bool LoadAxisFlags(std::array<bool, 3>& flags, const Grellwick::Core::DynamicStr
 // Appends every element of an Array as text; anything else appends nothing.
 void LoadStringList(std::vector<std::string>& list, const Grellwick::Core::DynamicStructure& value);
 TextureUnwrapMode ParseTextureUnwrapMode(const Grellwick::Core::DynamicStructure& value);
+
+// The paths of a spline path component's "spline_path_data", with their
+// control points in the spline's own space ("point_to_spline"). A component
+// without the array logs missingDataError and gives none; a path of fewer
+// than two points logs tooFewPointsWarning and is skipped.
+std::vector<Legacy::TrackSpline> ReadSplinePaths(const BundleComponent& splinePathComponent,
+                                                 const std::string& missingDataError,
+                                                 const std::string& tooFewPointsWarning);
 
 // Appends one Catmull-Rom curve, in world space, for every path of the
 // component's "spline_path_data" that has at least two points.

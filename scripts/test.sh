@@ -2,20 +2,20 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test: the GoogleTest suites, the
 # programs' "--test" self-checks, the GL tests under a virtual display, and a
-# bounded run of the track bundle fuzzer.
+# bounded run of every fuzz target from its seeds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/test"
 "$root/scripts/install_dependencies.sh"
 
-# The track bundle readers' fuzz target needs clang's libFuzzer: a build of its own.
+# The fuzz targets need clang's libFuzzer: a build of their own.
 fuzz_build="$root/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELLMARA_FUZZ=ON -DVELLMARA_TESTS=OFF -DVELLMARA_BENCHMARKS=OFF
-cmake --build "$fuzz_build" -j "$(nproc)" --target bundle_fuzzer
+cmake --build "$fuzz_build" -j "$(nproc)" --target vellmara_fuzz_targets
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLMARA_SANITIZE=ON \
-  -DVELLMARA_FUZZER="$fuzz_build/tests/fuzz/bundle_fuzzer"
+  -DVELLMARA_FUZZ_BUILD="$fuzz_build"
 cmake --build "$build" -j "$(nproc)"
 
 # No sound card, no display, no one to answer a message box.

@@ -51,6 +51,9 @@ public:
     // interface); port in host byte order. The handler is not owned and must
     // outlive the connection's use of it.
     bool Connect(const std::string& address, uint16 port, PacketHandlerInterface* handler);
+    // A TCP server made so before Connect listens on the loopback interface only,
+    // for services meant for this machine alone.
+    void ListenOnLoopbackOnly();
     void Disconnect();
     void DisconnectClient(uint8 clientIndex);
     bool IsConnected() const;

@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "grellwick/graphics/gw_renderer.h"
+#include "kel/graphics/implementation/kely_instance_buffer.h"
 #include "kel/graphics/kel_decal.h"
 #include "kel/graphics/kel_internal_shaders.h"
 #include "kel/graphics/kel_renderer.h"
@@ -255,22 +256,10 @@ void RenderQueue::RenderTransparent(const std::vector<DepthEntry>& transparent)
 
 void RenderQueue::BindTransformBlock(ShaderHandle shader) const
 {
-    const uint32 program = theShaderManager.GetShaderProgram(shader);
-    if (program != 0) {
-        const GLuint blockIndex = glGetUniformBlockIndex(program, kTransformBlockName);
-        if (blockIndex != GL_INVALID_INDEX) {
-            glUniformBlockBinding(program, blockIndex, 0);
-        }
-    }
-    glBindBuffer(GL_UNIFORM_BUFFER, mTransformBuffer);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, mTransformBuffer);
+    kelImplementation::BindUniformBlock(theShaderManager.GetShaderProgram(shader), kTransformBlockName, mTransformBuffer);
 }
 
-void RenderQueue::UnbindTransformBlock() const
-{
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
-    glBindBuffer(GL_UNIFORM_BUFFER, 0);
-}
+void RenderQueue::UnbindTransformBlock() const { kelImplementation::UnbindUniformBlock(); }
 
 bool RenderQueue::ApplyMaterial(MaterialHandle handle) const
 {

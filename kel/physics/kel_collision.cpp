@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "kel/core/kel_mesh_data.h"
+#include "kel/physics/kel_triangle_tree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +55,11 @@ BoundingVolume::BoundingVolume(Kelvane::Core::MeshHandle mesh) : mShape(MeshShap
     }
 }
 
+BoundingVolume::BoundingVolume(const MeshShape& shape)
+    : mShape(shape), mTriangleTree(std::make_shared<const TriangleTree>(shape))
+{
+}
+
 void BoundingVolume::SetMesh(const Kelvane::Core::MeshData& mesh)
 {
     std::vector<Grellwick::Math::Vector3> positions;
@@ -66,7 +72,14 @@ void BoundingVolume::SetMesh(const Kelvane::Core::MeshData& mesh)
         shape.positions.push_back({position.x, position.y, position.z});
     }
     shape.indices = std::move(indices);
+    mTriangleTree = std::make_shared<const TriangleTree>(shape);
     mShape = std::move(shape);
+}
+
+const TriangleTree& BoundingVolume::GetTriangleTree() const
+{
+    static const TriangleTree sEmptyTree;
+    return mTriangleTree != nullptr ? *mTriangleTree : sEmptyTree;
 }
 
 CollisionListener& GetNullCollisionListener()
@@ -349,22 +362,28 @@ Vector3d RayPlaneIntersection(const Vector3d& origin, const Vector3d& direction,
 bool RayTriangleIntersection(const Vector3d& origin, const Vector3d& direction, const Triangle& triangle,
     Vector3d& point, double& t)
 {
+    return RayTriangleIntersection(origin, direction, triangle.a, triangle.ab, triangle.ac, triangle.normal, point, t);
+}
+
+bool RayTriangleIntersection(const Vector3d& origin, const Vector3d& direction, const Vector3d& a,
+    const Vector3d& ab, const Vector3d& ac, const Vector3d& normal, Vector3d& point, double& t)
+{
     const Vector3d qp = -direction;
-    const double d = DotProduct(qp, triangle.normal);
+    const double d = DotProduct(qp, normal);
     if (d <= 0.0) {
         return false;
     }
-    const Vector3d ap = origin - triangle.a;
-    double hit = DotProduct(ap, triangle.normal);
+    const Vector3d ap = origin - a;
+    double hit = DotProduct(ap, normal);
     if (hit < 0.0) {
         return false;
     }
     const Vector3d e = CrossProductCopy(ap, qp);
-    const double v = DotProduct(triangle.ac, e);
+    const double v = DotProduct(ac, e);
     if (v < 0.0 || v > d) {
         return false;
     }
-    const double w = -DotProduct(triangle.ab, e);
+    const double w = -DotProduct(ab, e);
     if (w < 0.0 || v + w > d) {
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,7 @@ using Matrix4d = Grellwick::Math::TypedMatrix4<double>;
 using BoxAxes = std::array<Vector3d, 3>;
 
 class RigidBody;
+class TriangleTree;
 class Trigger;
 
 // The values are the kinds' numbers; their names appear in messages.
@@ -80,7 +82,9 @@ struct MeshShape {
 };
 
 // One collision shape. Reports and bodies refer to volumes by pointer; a
-// volume lives in its owner's allocation.
+// volume lives in its owner's allocation. A Mesh volume keeps a triangle tree
+// built from its mesh; the mesh is read-only through the volume, so the tree
+// always matches it.
 class BoundingVolume {
 public:
     // An empty mesh.
@@ -89,24 +93,25 @@ public:
     explicit BoundingVolume(const Kelvane::Core::MeshData& mesh);
     // A mesh of the cached mesh data of the handle; empty for the invalid handle.
     explicit BoundingVolume(Kelvane::Core::MeshHandle mesh);
+    explicit BoundingVolume(const MeshShape& shape);
     explicit BoundingVolume(const RayShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const PlaneShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const SphereShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const CapsuleShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const AxisAlignedBoxShape& shape) : mShape(shape) {}
     explicit BoundingVolume(const OrientedBoxShape& shape) : mShape(shape) {}
-    explicit BoundingVolume(const MeshShape& shape) : mShape(shape) {}
 
     BoundingVolumeType GetType() const { return static_cast<BoundingVolumeType>(mShape.index()); }
 
     // The shape of the volume's kind. Asking for another kind is reported
-    // and gives an empty shape of the kind asked for.
+    // and gives an empty shape of the kind asked for. A mesh is always
+    // handed out read-only: SetMesh replaces it together with its tree.
     template <typename Shape> const Shape& Get() const
     {
         const Shape* shape = std::get_if<Shape>(&mShape);
         return shape != nullptr ? *shape : MismatchedShape<Shape>();
     }
-    template <typename Shape> Shape& Get()
+    template <typename Shape> std::conditional_t<std::is_same_v<Shape, MeshShape>, const Shape&, Shape&> Get()
     {
         Shape* shape = std::get_if<Shape>(&mShape);
         return shape != nullptr ? *shape : MismatchedShape<Shape>();
@@ -116,6 +121,9 @@ public:
     // Turns the volume into a mesh of the positions (widened to double) and
     // face indices of the mesh data.
     void SetMesh(const Kelvane::Core::MeshData& mesh);
+
+    // The mesh's triangle tree; an empty tree for the other kinds.
+    const TriangleTree& GetTriangleTree() const;
 
 private:
     static void ReportMismatchedShape();
@@ -131,6 +139,8 @@ private:
     // Alternatives in the order of BoundingVolumeType.
     std::variant<RayShape, PlaneShape, SphereShape, CapsuleShape, AxisAlignedBoxShape, OrientedBoxShape, MeshShape>
         mShape;
+    // Immutable, so copies of the volume share it.
+    std::shared_ptr<const TriangleTree> mTriangleTree;
 };
 
 // Told when a body begins to overlap a trigger, still overlaps it, and stops.
@@ -257,6 +267,10 @@ Vector3d RayPlaneIntersection(const Vector3d& origin, const Vector3d& direction,
 // front side hits; t is in units of the direction's length.
 bool RayTriangleIntersection(const Vector3d& origin, const Vector3d& direction, const Triangle& triangle,
     Vector3d& point, double& t);
+// The same test on the parts of a Triangle record that it reads, for callers
+// that keep only those.
+bool RayTriangleIntersection(const Vector3d& origin, const Vector3d& direction, const Vector3d& a,
+    const Vector3d& ab, const Vector3d& ac, const Vector3d& normal, Vector3d& point, double& t);
 bool SegmentIntersectsOrientedBox(const Vector3d& start, const Vector3d& end, const Vector3d& center,
     const Vector3d& halfExtents, const BoxAxes& axes);
 bool SphereIntersectsAxisAlignedBox(const Vector3d& center, double radius, const Vector3d& minimum,

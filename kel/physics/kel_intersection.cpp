@@ -1,7 +1,9 @@
 #include "kel/physics/kel_intersection.h"
 
 #include "grellwick/core/gw_logger.h"
+#include "kel/physics/kel_triangle_tree.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -207,33 +209,15 @@ bool RayMesh(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, cons
     const BoundingVolume& volumeB, CollisionReport& report)
 {
     const RayShape& ray = volumeA.Get<RayShape>();
-    const MeshShape& mesh = volumeB.Get<MeshShape>();
     const Matrix4d rayToMesh = RelativeTransform(objectToWorldA, objectToWorldB);
     const Vector3d origin = TransformPoint(rayToMesh, ray.origin);
     const Vector3d direction = TransformDirection(rayToMesh, ray.direction);
-
-    bool found = false;
-    double bestT = 0.0;
-    Vector3d bestPoint;
-    Vector3d bestNormal;
-    for (size_t index = 0; index < mesh.GetTriangleCount(); ++index) {
-        const MeshTriangle corners = GetMeshTriangle(mesh, index);
-        // Built as (a, c, b) so that its normal is (b - a) x (c - a).
-        const Triangle triangle(corners.a, corners.c, corners.b);
-        Vector3d point;
-        double t = 0.0;
-        if (RayTriangleIntersection(origin, direction, triangle, point, t) && t > 0.0 && (!found || t < bestT)) {
-            found = true;
-            bestT = t;
-            bestPoint = point;
-            bestNormal = triangle.GetUnitNormal();
-        }
-    }
-    if (!found) {
+    TriangleTree::RayHit hit;
+    if (!volumeB.GetTriangleTree().CastRay(origin, direction, hit)) {
         return false;
     }
-    const Vector3d worldHit = TransformPoint(objectToWorldB, bestPoint);
-    return ReportHit(report, volumeA, volumeB, TransformDirection(objectToWorldB, bestNormal), worldHit, worldHit);
+    const Vector3d worldHit = TransformPoint(objectToWorldB, hit.point);
+    return ReportHit(report, volumeA, volumeB, TransformDirection(objectToWorldB, hit.unitNormal), worldHit, worldHit);
 }
 
 bool SpherePlane(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, const Matrix4d& objectToWorldB,
@@ -327,23 +311,23 @@ bool SphereMesh(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, c
     const MeshShape& mesh = volumeB.Get<MeshShape>();
     const Vector3d center = TransformPoint(RelativeTransform(objectToWorldA, objectToWorldB), sphere.center);
     const double radiusSquared = sphere.radius * sphere.radius;
+    const double reach = std::fabs(sphere.radius);
+    const Vector3d reachBox = {reach, reach, reach};
 
-    bool found = false;
-    double bestDistance = 0.0;
+    NearestTriangle nearest;
     Vector3d bestPoint;
-    for (size_t index = 0; index < mesh.GetTriangleCount(); ++index) {
+    volumeB.GetTriangleTree().ForEachTriangleNear(center - reachBox, center + reachBox, [&](size_t index) {
         const MeshTriangle corners = GetMeshTriangle(mesh, index);
         const Vector3d closest = ClosestPointOnTriangle(center, corners.a, corners.c, corners.b);
         const double distance = (closest - center).LengthSquared();
         // Only a centre in front of the face touches it.
         const bool inFront = DotProduct(center - closest, corners.FaceNormal()) > 0.0;
-        if (radiusSquared >= distance && inFront && (!found || distance < bestDistance)) {
-            found = true;
-            bestDistance = distance;
+        if (radiusSquared >= distance && inFront && nearest.IsImprovedBy(distance, index)) {
+            nearest.Take(distance, index);
             bestPoint = closest;
         }
-    }
-    if (!found) {
+    });
+    if (!nearest.found) {
         return false;
     }
     const Vector3d normal = Vector3Normalized(TransformDirection(objectToWorldB, center - bestPoint));
@@ -401,13 +385,16 @@ bool CapsuleMesh(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, 
     const Vector3d start = TransformPoint(capsuleToMesh, capsule.start);
     const Vector3d end = TransformPoint(capsuleToMesh, capsule.end);
     const double radiusSquared = capsule.radius * capsule.radius;
+    const double reach = std::fabs(capsule.radius);
+    const Vector3d reachBox = {reach, reach, reach};
+    const Vector3d lowest = {std::min(start.x, end.x), std::min(start.y, end.y), std::min(start.z, end.z)};
+    const Vector3d highest = {std::max(start.x, end.x), std::max(start.y, end.y), std::max(start.z, end.z)};
 
-    bool found = false;
-    double bestDistance = 0.0;
+    NearestTriangle nearest;
     Vector3d bestOnSegment;
     Vector3d bestOnMesh;
     Vector3d bestNormal;
-    for (size_t index = 0; index < mesh.GetTriangleCount(); ++index) {
+    volumeB.GetTriangleTree().ForEachTriangleNear(lowest - reachBox, highest + reachBox, [&](size_t index) {
         const MeshTriangle corners = GetMeshTriangle(mesh, index);
         Vector3d onSegment;
         Vector3d onMesh;
@@ -415,15 +402,14 @@ bool CapsuleMesh(const Matrix4d& objectToWorldA, const BoundingVolume& volumeA, 
             ClosestPointsSegmentTriangle(start, end, corners.a, corners.c, corners.b, onSegment, onMesh);
         const Vector3d faceNormal = corners.FaceNormal();
         if (distance < radiusSquared && DotProduct(onSegment - onMesh, faceNormal) > 0.0 &&
-            (!found || distance < bestDistance)) {
-            found = true;
-            bestDistance = distance;
+            nearest.IsImprovedBy(distance, index)) {
+            nearest.Take(distance, index);
             bestOnSegment = onSegment;
             bestOnMesh = onMesh;
             bestNormal = faceNormal;
         }
-    }
-    if (!found) {
+    });
+    if (!nearest.found) {
         return false;
     }
     const Vector3d pointOnB = TransformPoint(objectToWorldB, bestOnMesh);

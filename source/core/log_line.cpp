@@ -2,9 +2,9 @@
 
 #include "grellwick/core/gw_logger.h"
 
-namespace Corvanix::Core {
+namespace Vellmara {
 
-void LogLine(const char* channel, int level, const std::string& text)
+void LogLine(const std::string& channel, int level, const std::string& text)
 {
     Grellwick::Core::Logger& logger = Grellwick::Core::Logger::Instance();
     logger.BeginEntry();
@@ -14,4 +14,4 @@ void LogLine(const char* channel, int level, const std::string& text)
     logger.EndEntry();
 }
 
-} // namespace Corvanix::Core
+} // namespace Vellmara

@@ -1,11 +1,11 @@
 #pragma once
-// One whole log entry on a named channel, for the game's areas that log
-// single lines ("Server", "Network", "Auth").
+// One whole log entry on a named channel, for the game's plain text lines.
 
 #include <string>
 
-namespace Corvanix::Core {
+namespace Vellmara {
 
+// Levels of an entry.
 inline constexpr int kLogAlways = 0;
 inline constexpr int kLogError = 1;
 inline constexpr int kLogWarning = 2;
@@ -13,6 +13,7 @@ inline constexpr int kLogInformation = 3;
 inline constexpr int kLogDebug = 4;
 inline constexpr int kLogTrace = 5;
 
-void LogLine(const char* channel, int level, const std::string& text);
+// Shown when the level is at most the channel's level (0 always shows).
+void LogLine(const std::string& channel, int level, const std::string& text);
 
-} // namespace Corvanix::Core
+} // namespace Vellmara

@@ -78,7 +78,7 @@ void LogTrafficWhenChanged()
     }
     network.loggedBytesSent = sent;
     network.loggedBytesReceived = received;
-    Corvanix::Core::LogLine("Network", Corvanix::Core::kLogTrace,
+    Vellmara::LogLine("Network", Vellmara::kLogTrace,
                             "Status Update:\n\tOut: " + std::to_string(sent) + "\n\tIn: " + std::to_string(received));
     network.statusTimer -= kStatusInterval;
 }
@@ -126,7 +126,7 @@ void DisconnectClient(uint8 safeConnectionId, uint8 fastConnectionId, Disconnect
     if (!IsConnected() || !IsHosting()) {
         return;
     }
-    Corvanix::Core::LogLine("Server", Corvanix::Core::kLogAlways,
+    Vellmara::LogLine("Server", Vellmara::kLogAlways,
                             "Disconnecting connection safe( " + std::to_string(safeConnectionId) + " ) fast( " +
                                 std::to_string(fastConnectionId) + " ) because " +
                                 GetDisconnectReasonName(static_cast<uint8>(reason)));
@@ -152,7 +152,7 @@ void SendPacket(const uint8* packet, size_t size, Channel channel)
 bool SendPacketTo(const uint8* packet, size_t size, uint8 connectionId, Channel channel)
 {
     if (connectionId == InvalidConnectionId) {
-        Corvanix::Core::LogLine("Server", Corvanix::Core::kLogWarning,
+        Vellmara::LogLine("Server", Vellmara::kLogWarning,
                                 "SendPacketTo() is broadcasting: " + GetPacketTypeName(GetPacketType(packet, size)) +
                                     " to all clients, use " +
                                     (channel == Channel::Fast ? "SendFastPacket()" : "SendSafePacket()") + " instead?");

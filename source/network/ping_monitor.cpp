@@ -69,7 +69,7 @@ bool PingMonitor::HandlePacket(const uint8* packet, size_t size, uint8 connectio
         return true;
     }
     if (!mServerSide && ping->channel == Channel::Fast && !mFastRegistered) {
-        Corvanix::Core::LogLine("Network", Corvanix::Core::kLogInformation,
+        Vellmara::LogLine("Network", Vellmara::kLogInformation,
                                 "PingMonitor: Received ping request packet; has unregistered udp socket.");
         return false;
     }

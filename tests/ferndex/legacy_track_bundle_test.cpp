@@ -1,6 +1,6 @@
 // Legacy track files of every version, made byte by byte, and the order in
 // which a processor receives a loaded bundle.
-#include "bundle_bytes.h"
+#include "legacy_bundle_bytes.h"
 #include "ferndex/bundle_processor.h"
 #include "ferndex/legacy_track_bundle.h"
 #include "support/test_support.h"
@@ -13,6 +13,10 @@
 
 using namespace Ferndex;
 using FerndexTest::Bytes;
+using FerndexTest::FullFile;
+using FerndexTest::Header;
+using FerndexTest::PropertySet;
+using FerndexTest::SegmentAndObject;
 using FerndexTest::ValueText;
 using Grellwick::Core::DynamicStructure;
 using Grellwick::Math::Matrix4;
@@ -20,58 +24,6 @@ using VellmaraTest::ErrorRecorder;
 using VellmaraTest::Translation;
 
 namespace {
-
-
-Bytes& PropertySet(Bytes& bytes, const std::vector<std::pair<std::string, DynamicStructure>>& properties)
-{
-    bytes.U16(static_cast<uint16>(properties.size()));
-    for (const auto& [name, value] : properties) {
-        bytes.String(name).Value(value);
-    }
-    return bytes;
-}
-
-Bytes Header(uint32 version) { return std::move(Bytes().Varint(version).Varint(3)); }
-
-// A segment chunk with one segment and a placed-object chunk with one item.
-Bytes& SegmentAndObject(Bytes& bytes, const char* objectMarker = "TOBJ")
-{
-    bytes.Text("STRK").U16(1).U16(4).Matrix(Translation(1, 2, 3)).U8(9);
-    return bytes.Text(objectMarker).U16(1).U16(6).Matrix(Translation(4, 5, 6));
-}
-
-std::string NodeBundleBytes(const std::string& nodeName)
-{
-    ImprovedTrackBundle bundle;
-    BundleNode node;
-    SetNodeName(node, nodeName);
-    node.nodeKey = Grellwick::Core::UuidFromString("01020304-0506-4708-890a-0b0c0d0e0f10");
-    BundleComponent nodeComponent;
-    nodeComponent.definitionKey = ComponentDefinitionKeys::NodeComponent;
-    BundleComponent mesh;
-    mesh.definitionKey = ComponentDefinitionKeys::MeshComponent;
-    bundle.nodeHierarchy = {node};
-    bundle.nodeComponents = {{nodeComponent, mesh}};
-    std::ostringstream stream;
-    SaveTrackBundle(stream, bundle);
-    return stream.str();
-}
-
-// A version 7 file holding one of every legacy record and a one-node bundle.
-Bytes FullFile(uint32 version, const std::string& trackName, const std::string& nodeName)
-{
-    Bytes bytes = Header(version);
-    SegmentAndObject(bytes);
-    PropertySet(bytes, {{"p", DynamicStructure(1)}});
-    PropertySet(bytes, {});
-    bytes.Text("TVEG").U16(1).U16(2).Matrix(Translation(7, 8, 9));
-    PropertySet(bytes, {{"leaf", DynamicStructure(true)}});
-    bytes.Text("SPLN").U16(1).U16(3).Matrix(Translation(0, 1, 0)).U8(1).U16(2);
-    bytes.Matrix(Translation(10, 0, 0)).Matrix(Translation(20, 0, 0));
-    bytes.Text("DCAL").U16(1).Matrix(Translation(0, 0, 5)).String("data/materials/decal.mat");
-    bytes.String(trackName);
-    return std::move(bytes.Append(NodeBundleBytes(nodeName)));
-}
 
 void WriteFile(const std::string& path, const Bytes& bytes) { VellmaraTest::WriteWholeFile(path, bytes.Get()); }
 

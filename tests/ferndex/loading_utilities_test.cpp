@@ -2,6 +2,7 @@
 // outline triangulation on track points and the version text.
 #include "ferndex/loading_utilities.h"
 #include "support/log_capture.h"
+#include "spline_fixtures.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,24 +33,6 @@ DynamicStructure Counting(int count)
         array.PushValue(DynamicStructure(i));
     }
     return array;
-}
-
-DynamicStructure PointAt(float x, float y, float z)
-{
-    Matrix4 matrix;
-    matrix[12] = x;
-    matrix[13] = y;
-    matrix[14] = z;
-    return DynamicStructure{{"point_to_spline", MatrixToDynamicStructure(matrix)}};
-}
-
-DynamicStructure Path(bool isClosed, std::initializer_list<DynamicStructure> points)
-{
-    DynamicStructure list = DynamicStructure::CreateArray();
-    for (const DynamicStructure& point : points) {
-        list.PushValue(point);
-    }
-    return DynamicStructure{{"is_closed", DynamicStructure(isClosed)}, {"points", list}};
 }
 
 } // namespace
@@ -124,12 +107,8 @@ TEST(LoadingUtilities, FlagsStringListsAndUnwrapModes)
 
 TEST(LoadingUtilities, CurvesAreBuiltInWorldSpaceFromPathsWithEnoughPoints)
 {
-    DynamicStructure paths = DynamicStructure::CreateArray();
-    paths.PushValue(Path(false, {PointAt(5, 5, 5)}));
-    paths.PushValue(Path(true, {PointAt(0, 0, 0), PointAt(4, 0, 0), PointAt(4, 0, 4)}));
-    BundleComponent component;
-    component.definitionKey = ComponentDefinitionKeys::SplinePathComponent;
-    component.properties = DynamicStructure{{"spline_path_data", paths}};
+    const BundleComponent component = FerndexTest::MakeSplinePathComponent(
+        {{false, {{5, 5, 5}}}, {true, {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}}}});
     Matrix4 splineToWorld;
     splineToWorld[12] = 10;
 

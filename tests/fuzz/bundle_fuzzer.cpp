@@ -1,27 +1,49 @@
-// Fuzz target for the two track bundle readers: the same bytes are read as a
-// node/component bundle and as a legacy track file. Both must finish without
-// a fault, a hang or an unbounded allocation whatever the bytes are.
-//
-// Build (from the repository root):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     tests/fuzz/bundle_fuzzer.cpp ferndex/*.cpp grellwick/core/*.cpp grellwick/math/*.cpp \
-//     grellwick/system/*.cpp -o bundle_fuzzer
-// Run in an empty folder (the legacy reader takes a file path, so each input
-// is written to "fuzz_input.trk" there); every refusal is logged to standard
-// output, which -close_fd_mask=1 silences:
-//   ./bundle_fuzzer -close_fd_mask=1 -max_len=4096 corpus/
+// The two track bundle readers: the same bytes are read as a node/component
+// bundle and as a legacy track file, and the legacy track is handed to a
+// processor as the game hands it over to build the track. Both must finish
+// without a fault, a hang or an unbounded allocation whatever the bytes are.
+#include "fuzz_support.h"
+
+#include "ferndex/bundle_processor.h"
+#include "ferndex/data_resource_table.h"
 #include "ferndex/ferndex.h"
 #include "ferndex/legacy_track_bundle.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <fstream>
 #include <sstream>
-#include <string>
 
 namespace {
 
+// The legacy reader takes a file path.
 const char* const kInputFile = "fuzz_input.trk";
+
+// Looks at every part it is handed, as a track builder would.
+class WalkingProcessor : public Ferndex::Legacy::BundleProcessorInterface {
+public:
+    void ProcessNode(const Ferndex::BundleNode& node, const Ferndex::TrackBundle&) override
+    {
+        mLength += Ferndex::GetNodeName(node).size();
+    }
+    void ProcessNodeComponent(const Ferndex::BundleNode&, const Ferndex::BundleComponent& component,
+                              const Ferndex::TrackBundle&) override
+    {
+        mLength += component.definitionKey == Ferndex::ComponentDefinitionKeys::MeshComponent ? 1 : 0;
+    }
+    void ProcessTrackSegment(const Ferndex::Legacy::TrackSegment& segment, const Ferndex::TrackBundle&) override
+    {
+        mLength += segment.definitionIndex;
+    }
+    void ProcessTrackObject(const Ferndex::Legacy::TrackObject& object, const Ferndex::TrackBundle&) override
+    {
+        mLength += object.definitionIndex;
+    }
+    void ProcessTrackSpline(const Ferndex::Legacy::TrackSpline& spline, const Ferndex::TrackBundle&) override
+    {
+        mLength += spline.controlPoints.size();
+    }
+
+private:
+    size_t mLength = 0;
+};
 
 void ReadAsNodeBundle(const std::string& bytes)
 {
@@ -32,20 +54,20 @@ void ReadAsNodeBundle(const std::string& bytes)
 
 void ReadAsTrackFile(const std::string& bytes)
 {
-    {
-        std::ofstream output(kInputFile, std::ios::binary | std::ios::trunc);
-        output.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
+    VellmaraFuzz::WriteInputFile(kInputFile, bytes);
     Ferndex::TrackBundle bundle;
-    Ferndex::LoadTrackBundle(kInputFile, bundle, nullptr);
+    WalkingProcessor processor;
+    Ferndex::LoadTrackBundle(kInputFile, bundle, &processor);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string bytes = VellmaraFuzz::Bytes(data, size);
     ReadAsNodeBundle(bytes);
     ReadAsTrackFile(bytes);
+    // Bundles register their resources process-wide; each input starts afresh.
+    Ferndex::DataResourceTable::ClearResources();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Hostile font files built by hand: each one breaks one structure that the
 // TrueType reader trusts, and must be refused before it is read.
+#include "font_bytes.h"
 #include "grellwick/graphics/implementation/gwi_font.h"
 #include "grellwick/graphics/implementation/gwi_font_validation.h"
 #include "support/test_support.h"
@@ -13,132 +14,9 @@
 
 using namespace Grellwick;
 using namespace Grellwick::gwImplementation;
+using namespace FontBytes;
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-void Put16(Bytes& bytes, uint32 value)
-{
-    bytes.push_back(static_cast<unsigned char>(value >> 8));
-    bytes.push_back(static_cast<unsigned char>(value));
-}
-
-void Put32(Bytes& bytes, uint32 value)
-{
-    Put16(bytes, value >> 16);
-    Put16(bytes, value & 0xFFFF);
-}
-
-void Set16(Bytes& bytes, size_t offset, uint32 value)
-{
-    bytes[offset] = static_cast<unsigned char>(value >> 8);
-    bytes[offset + 1] = static_cast<unsigned char>(value);
-}
-
-// A square of four on-curve points.
-Bytes SquareGlyph()
-{
-    Bytes glyph;
-    for (uint32 value : {1u, 0u, 0u, 500u, 500u, 3u, 0u}) {  // contours, box, end point, no instructions
-        Put16(glyph, value);
-    }
-    glyph.insert(glyph.end(), 4, 0x01);  // on curve, coordinates as 16-bit deltas
-    for (uint32 x : {0u, 500u, 0u, 0xFFFFu - 499u}) {
-        Put16(glyph, x);
-    }
-    for (uint32 y : {0u, 0u, 500u, 0u}) {
-        Put16(glyph, y);
-    }
-    return glyph;
-}
-
-// A glyph made of components placed by x and y offsets.
-Bytes CompositeGlyph(const std::vector<uint32>& components, uint32 placementFlag = 0x0002)
-{
-    Bytes glyph;
-    for (uint32 value : {0xFFFFu, 0u, 0u, 500u, 500u}) {
-        Put16(glyph, value);
-    }
-    for (size_t index = 0; index < components.size(); ++index) {
-        const uint32 more = index + 1 < components.size() ? 0x0020 : 0;
-        Put16(glyph, 0x0001 | placementFlag | more);  // 16-bit arguments
-        Put16(glyph, components[index]);
-        Put16(glyph, 10);
-        Put16(glyph, 10);
-    }
-    return glyph;
-}
-
-// A minimal TrueType font whose character map sends 'A' to glyph 1.
-struct FontBuilder {
-    std::vector<Bytes> glyphs{Bytes{}, SquareGlyph()};
-    uint32 glyphForA = 1;
-    uint32 longMetrics = 0;  // 0: one per glyph
-    std::map<std::string, Bytes> extraTables;
-    std::function<void(std::map<std::string, Bytes>&)> damage;
-
-    Bytes Build() const
-    {
-        const uint32 glyphCount = static_cast<uint32>(glyphs.size());
-        std::map<std::string, Bytes> tables = extraTables;
-        Bytes& head = tables["head"];
-        head.assign(54, 0);
-        Set16(head, 0, 1);
-        Set16(head, 18, 1000);  // units per em
-        Set16(head, 50, 1);     // long glyph offsets
-        Bytes& hhea = tables["hhea"];
-        hhea.assign(36, 0);
-        Set16(hhea, 0, 1);
-        Set16(hhea, 4, 800);
-        Set16(hhea, 6, 0x10000 - 200);
-        Set16(hhea, 34, longMetrics == 0 ? glyphCount : longMetrics);
-        Bytes& maxp = tables["maxp"];
-        Put32(maxp, 0x00005000);
-        Put16(maxp, glyphCount);
-        Bytes& hmtx = tables["hmtx"];
-        for (uint32 glyph = 0; glyph < glyphCount; ++glyph) {
-            Put16(hmtx, 600);
-            Put16(hmtx, 0);
-        }
-        Bytes& glyf = tables["glyf"];
-        Bytes& loca = tables["loca"];
-        for (const Bytes& glyph : glyphs) {
-            Put32(loca, static_cast<uint32>(glyf.size()));
-            glyf.insert(glyf.end(), glyph.begin(), glyph.end());
-        }
-        Put32(loca, static_cast<uint32>(glyf.size()));
-        Bytes& cmap = tables["cmap"];
-        for (uint32 value : {0u, 1u, 3u, 1u}) {  // one Windows Unicode subtable
-            Put16(cmap, value);
-        }
-        Put32(cmap, 12);
-        for (uint32 value : std::initializer_list<uint32>{4, 32, 0, 4, 4, 1, 0, 'A', 0xFFFF, 0, 'A', 0xFFFF, (glyphForA - 'A') & 0xFFFF, 1, 0, 0}) {
-            Put16(cmap, value);
-        }
-        if (damage) {
-            damage(tables);
-        }
-
-        Bytes font;
-        Put32(font, 0x00010000);
-        Put16(font, static_cast<uint32>(tables.size()));
-        font.resize(12, 0);
-        uint32 offset = 12 + 16 * static_cast<uint32>(tables.size());
-        for (const auto& [tag, table] : tables) {
-            font.insert(font.end(), tag.begin(), tag.end());
-            Put32(font, 0);
-            Put32(font, offset);
-            Put32(font, static_cast<uint32>(table.size()));
-            offset += (static_cast<uint32>(table.size()) + 3) & ~3u;
-        }
-        for (const auto& [tag, table] : tables) {
-            font.insert(font.end(), table.begin(), table.end());
-            font.resize((font.size() + 3) & ~size_t{3}, 0);
-        }
-        return font;
-    }
-};
 
 bool Accepted(const FontBuilder& builder)
 {
@@ -211,6 +89,42 @@ TEST(FontValidationTest, CompositeGlyphsMustNotLoopNestDeeplyOrExplode)
     FontBuilder matchedPoints;
     matchedPoints.glyphs.push_back(CompositeGlyph({1}, 0));
     EXPECT_FALSE(Accepted(matchedPoints));
+}
+
+// A simple glyph of one contour: its end point and the flag of each point,
+// every coordinate a positive one-byte delta of 10.
+Bytes OneContourGlyph(const std::vector<uint8>& flags)
+{
+    Bytes glyph;
+    for (uint32 value : {1u, 0u, 0u, 500u, 500u, static_cast<uint32>(flags.size() - 1), 0u}) {  // box, end point, no instructions
+        Put16(glyph, value);
+    }
+    for (const uint8 flag : flags) {
+        glyph.push_back(flag | 0x36);
+    }
+    glyph.insert(glyph.end(), 2 * flags.size(), 10);
+    return glyph;
+}
+
+TEST(FontValidationTest, AContourStartingOffTheCurveAtTheLastPointIsRefused)
+{
+    // The rasteriser closes a contour that starts off the curve through the
+    // point after its first one, which the last point does not have.
+    struct Case {
+        const char* what;
+        std::vector<uint8> flags;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"one off-curve point", {0}, false},
+        {"one on-curve point", {1}, true},
+        {"an off-curve start with a point after it", {0, 0, 1}, true},
+    };
+    for (const Case& test : cases) {
+        FontBuilder builder;
+        builder.glyphs[1] = OneContourGlyph(test.flags);
+        EXPECT_EQ(Accepted(builder), test.accepted) << test.what;
+    }
 }
 
 TEST(FontValidationTest, StructuresThatPointOutsideTheirBytesAreRefused)

@@ -1,5 +1,6 @@
 #include "kel/core/kel_mesh_data.h"
 
+#include "kel/processed_mesh_file.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 using Grellwick::Math::Matrix4;
 using Grellwick::Math::Vector3;
 using Kelvane::Core::MeshData;
+using VellmaraTest::Quad;
 
 namespace {
+
+using VellmaraTest::ProcessedMesh;
 
 // Three vertices of position, normal, colour (a r g b) and texture coordinate.
 const char* const kVersion1Body = " 1 3 1\n"
@@ -22,44 +26,6 @@ const char* const kVersion1Body = " 1 3 1\n"
                                   "0 1 2\n";
 
 std::string TextMesh(const std::string& body) { return "MSHA" + body; }
-
-void AppendU32(std::string& bytes, uint32 value)
-{
-    for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
-std::string ProcessedMesh(uint8 version, uint32 indexCount, uint32 vertexSize, const std::vector<uint32>& indices,
-    const std::vector<MeshData::Vertex>& vertices, uint32 vertexCount)
-{
-    std::string bytes = "MSHB";
-    bytes.push_back(static_cast<char>(version));
-    bytes.append(3, '\0');
-    AppendU32(bytes, indexCount);
-    AppendU32(bytes, 4);
-    AppendU32(bytes, vertexCount);
-    AppendU32(bytes, vertexSize);
-    bytes.push_back(static_cast<char>(MeshData::kDefaultMeshType));
-    bytes.append(3, '\0');
-    for (uint32 index : indices) {
-        AppendU32(bytes, index);
-    }
-    bytes.append(reinterpret_cast<const char*>(vertices.data()), vertices.size() * sizeof(MeshData::Vertex));
-    return bytes;
-}
-
-std::vector<MeshData::Vertex> Quad()
-{
-    std::vector<MeshData::Vertex> vertices(4);
-    vertices[1].position = {1, 0, 0};
-    vertices[2].position = {0, 1, 0};
-    vertices[3].position = {1, 1, 0};
-    for (MeshData::Vertex& vertex : vertices) {
-        vertex.normal = {0, 0, 1};
-    }
-    return vertices;
-}
 
 Matrix4 Scale(float factor)
 {

@@ -2,12 +2,14 @@
 // One Ogg Vorbis decoder on a file. All of its memory comes from one block of
 // fixed size that it owns, so a hostile header can neither make it allocate
 // without bound nor leak what it took when opening fails. A file that needs
-// more than the block is refused.
+// more than the block is refused, and so is one whose headers it would read
+// unsafely (gwi_vorbis_header_check.h).
 
 #include "grellwick/core/gw_defines.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct stb_vorbis;
 
@@ -34,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<char[]> mMemory;
+    std::vector<float> mFloatSamples;
     stb_vorbis* mDecoder = nullptr;
     int mError = 0;
 };

@@ -117,8 +117,35 @@ bool ReadGlyphRanges(const Tables& tables, uint16 glyphCount, std::vector<GlyphR
     return true;
 }
 
+// Walks the contours as stb_truetype does: a contour that starts at an
+// off-curve point is closed through the point after it, and the point after
+// the glyph's last one does not exist. A contour end that does not move
+// forward ends the walk, as it ends stb_truetype's.
+bool StartsAContourOffCurveAtTheEnd(const Span& glyph, uint16 contourCount, const std::vector<uint8>& flags)
+{
+    const uint64 endPoints = 10;
+    uint64 nextStart = 0;
+    uint64 contour = 0;
+    for (uint64 point = 0; point < flags.size(); ++point) {
+        if (point != nextStart || contour >= contourCount) {
+            continue;
+        }
+        if ((flags[point] & 1) == 0) {
+            if (point + 1 == flags.size()) {
+                return true;
+            }
+            // An on-curve point after it starts the contour instead.
+            if ((flags[point + 1] & 1) != 0) {
+                ++point;
+            }
+        }
+        nextStart = 1ull + glyph.U16(endPoints + 2ull * contour++);
+    }
+    return false;
+}
+
 // The points of a simple glyph, or false when its outline runs past its
-// bytes.
+// bytes or would be read past its points.
 bool CheckSimpleGlyph(const Span& glyph, uint16 contourCount, uint64& pointCount)
 {
     const uint64 endPoints = 10;
@@ -145,6 +172,9 @@ bool CheckSimpleGlyph(const Span& glyph, uint16 contourCount, uint64& pointCount
         for (uint64 count = 0; count < repeats && flags.size() < pointCount; ++count) {
             flags.push_back(flag);
         }
+    }
+    if (StartsAContourOffCurveAtTheEnd(glyph, contourCount, flags)) {
+        return false;
     }
     uint64 coordinateBytes = 0;
     for (const uint8 flag : flags) {

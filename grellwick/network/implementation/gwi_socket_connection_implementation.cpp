@@ -278,6 +278,13 @@ bool SocketConnection::Connect(const std::string& address, uint16 port, PacketHa
     return mImplementation != nullptr && mImplementation->Connect(address, port, handler);
 }
 
+void SocketConnection::ListenOnLoopbackOnly()
+{
+    if (mImplementation != nullptr) {
+        mImplementation->ListenOnLoopbackOnly();
+    }
+}
+
 void SocketConnection::Disconnect()
 {
     if (mImplementation != nullptr) {

@@ -41,6 +41,7 @@ public:
     virtual bool SendPacket(const uint8* data, size_t size, uint8 clientIndex) = 0;
     virtual uint16 GetClientPort(uint8 clientIndex) const { return 0; }
 
+    void ListenOnLoopbackOnly() { mLoopbackOnly = true; }
     uint64 GetTotalBytesSent() const { return mTotalBytesSent; }
     uint64 GetTotalBytesReceived() const { return mTotalBytesReceived; }
 
@@ -52,7 +53,11 @@ protected:
     // queue before its call, so the handler may disconnect anything meanwhile.
     void DeliverQueue(PacketQueue& queue);
 
+    // The address a server binds: every interface, or the loopback one alone.
+    sockaddr_in ListenAddress(uint16 port) const { return mLoopbackOnly ? LoopbackAddress(port) : AnyAddress(port); }
+
     Network::PacketHandlerInterface* mPacketHandler = nullptr;
+    bool mLoopbackOnly = false;
     uint64 mTotalBytesSent = 0;
     uint64 mTotalBytesReceived = 0;
     uint32 mBytesReceivedThisUpdate = 0;

@@ -209,7 +209,7 @@ bool SocketConnectionServerTCP::Connect(const std::string& address, uint16 port,
         return FailConnect();
     }
     AllowAddressReuse(mListenSocket);
-    mBoundAddress = AnyAddress(port);
+    mBoundAddress = ListenAddress(port);
     if (!BindSocket(mListenSocket, mBoundAddress)) {
         Core::LogInternal(1, "gwError: SocketConnectionServerTCP Failed to bind socket on port: %d\n.", port);
         return FailConnect();

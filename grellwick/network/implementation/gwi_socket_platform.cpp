@@ -71,6 +71,13 @@ sockaddr_in AnyAddress(uint16 port)
     return result;
 }
 
+sockaddr_in LoopbackAddress(uint16 port)
+{
+    sockaddr_in result = AnyAddress(port);
+    result.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return result;
+}
+
 bool SameEndpoint(const sockaddr_in& left, const sockaddr_in& right)
 {
     return left.sin_addr.s_addr == right.sin_addr.s_addr && left.sin_port == right.sin_port;

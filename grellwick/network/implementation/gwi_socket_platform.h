@@ -34,6 +34,7 @@ bool IsConnectionReset(int error);
 // Dotted IPv4 text and a host-order port; false when the text is no address.
 bool MakeAddress(const std::string& address, uint16 port, sockaddr_in& result);
 sockaddr_in AnyAddress(uint16 port);
+sockaddr_in LoopbackAddress(uint16 port);
 bool SameEndpoint(const sockaddr_in& left, const sockaddr_in& right);
 
 // Starts a non-blocking connect; true when it completed at once, otherwise

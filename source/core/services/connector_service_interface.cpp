@@ -141,7 +141,7 @@ bool ConnectorServiceInterface::ParseApiError(const DynamicStructure& reply) con
     }
     const std::string code = error.GetMember("error").AsStringWithDefault("UnknownError");
     const std::string message = error.GetMember("message").AsStringWithDefault("Without a description.");
-    LogLine("Auth", kLogError, "API Error: " + code + ": " + message);
+    Vellmara::LogLine("Auth", Vellmara::kLogError, "API Error: " + code + ": " + message);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "grellwick/graphics/gw_sprite_manager.h"
 #include "grellwick/graphics/gw_texture_manager.h"
 #include "kel/core/kel_mesh_data.h"
+#include "kel/graphics/kel_material.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,17 +144,26 @@ protected:
         }
     }
 
-    // The keys a material file may hold, and the textures it names.
+    // Loads the material as the game does: every map it names loads; and the
+    // file holds only keys the loader knows.
     void LoadMaterial(const std::string& path)
     {
-        const DynamicStructure material = Grellwick::Core::LoadJsonFile(path);
-        ASSERT_TRUE(material.IsStructure()) << path;
-        for (auto member = material.StructureBegin(); member != material.StructureEnd(); ++member) {
-            EXPECT_TRUE(kMaterialKeys.count(member->first)) << path << " has the unknown key " << member->first;
-            if (member->first.ends_with("_map")) {
-                EXPECT_TRUE(theTextureManager.CreateTextureFromFile(member->second.AsString(), true).IsValid());
-                mUsed.insert(member->second.AsString());
+        const Kelvane::Graphics::MaterialHandle handle = Kelvane::Graphics::LoadMaterial(path);
+        ASSERT_TRUE(handle.IsValid()) << path;
+        const Kelvane::Graphics::MaterialData& material = Kelvane::Graphics::GetMaterialData(handle);
+        const std::pair<const char*, Grellwick::Graphics::TextureHandle> maps[] = {
+            {"albedo_map", material.albedoTexture}, {"metalness_map", material.metalnessTexture},
+            {"roughness_map", material.roughnessTexture}, {"normal_map", material.normalTexture}};
+        const DynamicStructure file = Grellwick::Core::LoadJsonFile(path);
+        for (const auto& [key, texture] : maps) {
+            const std::string image = file.GetMember(key).AsStringWithDefault("");
+            if (!image.empty()) {
+                EXPECT_TRUE(texture.IsValid()) << path << " " << key;
+                mUsed.insert(image);
             }
+        }
+        for (auto member = file.StructureBegin(); member != file.StructureEnd(); ++member) {
+            EXPECT_TRUE(kMaterialKeys.count(member->first)) << path << " has the unknown key " << member->first;
         }
     }
 

@@ -4,6 +4,7 @@
 #include "grellwick/audio/implementation/gwi_audio_data.h"
 #include "grellwick/audio/implementation/gwi_audio_player.h"
 #include "grellwick/audio/implementation/gwi_jingle.h"
+#include "grellwick/audio/implementation/gwi_vorbis_decoder.h"
 #include "support/test_support.h"
 #include "tests/grellwick/audio/audio_test_support.h"
 
@@ -11,6 +12,7 @@
 #include <AL/alc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -22,6 +24,7 @@ using namespace AudioTest;
 using Grellwick::gwImplementation::AudioData;
 using Grellwick::gwImplementation::AudioPlayer;
 using Grellwick::gwImplementation::AudioStream;
+using Grellwick::gwImplementation::VorbisDecoder;
 using VellmaraTest::ErrorRecorder;
 using VellmaraTest::SourcePath;
 using VellmaraTest::WriteWholeFile;
@@ -221,6 +224,77 @@ TEST_F(AudioDataTest, DamagedOggFilesAreRefusedOrCut)
             }
         }
     }
+}
+
+// Writes the value's low bits at the bit position, lowest bit first, as
+// Vorbis packs its fields (whole bytes so come out little-endian).
+void SetBits(std::string& bytes, size_t position, int count, uint32 value)
+{
+    for (int bit = 0; bit < count; ++bit, ++position) {
+        const char mask = static_cast<char>(1 << (position % 8));
+        bytes[position / 8] = static_cast<char>(((value >> bit) & 1) != 0 ? bytes[position / 8] | mask : bytes[position / 8] & ~mask);
+    }
+}
+
+// The mono fixture's comment header starts at byte 99: the packet type and
+// "vorbis", the vendor length (52) at 106, the vendor, then the comment
+// count (0) at 162. Its setup header follows at byte 167; the dimensions of
+// codebook 25, the first with lookup type 1 (81 entries, 4 dimensions), sit
+// at bit 10994 of the file. Each row rewrites fields; the decoder trusts
+// them, and wrote outside its memory for the first row and turned 2^516
+// into an int for the last.
+TEST_F(AudioDataTest, OggHeadersTheDecoderWouldReadUnsafelyAreRefused)
+{
+    struct Field {
+        size_t bit;
+        int count;
+        uint32 value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        size_t cutAt = std::string::npos;
+    };
+    const Case cases[] = {
+        {"vendor length of all ones", {{106 * 8, 32, 0xFFFFFFFF}}},
+        {"vendor length of 2^31", {{106 * 8, 32, 0x80000000}}},
+        {"vendor length past the packet", {{106 * 8, 32, 4000}}},
+        {"comment count past the packet", {{162 * 8, 32, 0x40000000}}},
+        {"comment length of all ones", {{162 * 8, 32, 1}, {166 * 8, 32, 0xFFFFFFFF}}},
+        {"file cut inside the vendor length", {}, 108},
+        {"lookup codebook of 516 dimensions", {{10994, 16, 516}}},
+    };
+    const std::string sound = VellmaraTest::ReadWholeFile(SourcePath(sMonoOgg));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string bytes = sound.substr(0, test.cutAt);
+        for (const Field& field : test.fields) {
+            SetBits(bytes, field.bit, field.count, field.value);
+        }
+        WriteWholeFile("lying.ogg", bytes);
+        ErrorRecorder errors;
+        EXPECT_FALSE(AudioData("lying.ogg", false).IsLoaded());
+        EXPECT_FALSE(AudioData("lying.ogg", true).IsLoaded());
+        EXPECT_TRUE(errors.Contains("is the file ogg format \"lying.ogg\""));
+    }
+}
+
+// Made by the Ogg fuzz target from the stereo fixture: it decodes to values
+// far beyond full scale, on which the decoder's own 16-bit conversion
+// overflowed an int. They come out clamped.
+TEST_F(AudioDataTest, OggSamplesBeyondFullScaleAreClamped)
+{
+    const std::string path = SourcePath("tests/grellwick/audio/data/beyond_full_scale.ogg");
+    VorbisDecoder decoder(path);
+    ASSERT_TRUE(decoder.IsOpen());
+    std::vector<int16> block(4096 * 2);
+    bool clamped = false;
+    for (uint32 frames = 0; (frames = decoder.ReadFrames(block.data(), 2, 4096)) > 0;) {
+        clamped = clamped || std::any_of(block.begin(), block.begin() + frames * 2,
+                                         [](int16 sample) { return sample == 32767 || sample == -32768; });
+    }
+    EXPECT_TRUE(clamped);
+    EXPECT_TRUE(AudioData(path, false).IsLoaded());
 }
 
 TEST_F(AudioDataTest, StreamBuffersHoldHalfASecond)

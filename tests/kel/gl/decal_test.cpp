@@ -1,6 +1,7 @@
-// Decals projected onto a plane drawn by the render queue, with a decal
-// program of the test's own standing in for the built-in one: it finds the
-// surface from the depth texture and keeps the fragments inside the box.
+// Decals projected onto a plane drawn by the render queue with the built-in
+// decal program: it finds the surface from the depth texture, keeps the
+// fragments inside the box and lights them with the decal's material.
+#include "program_values.h"
 #include "scene_fixture.h"
 
 #include "kel/graphics/kel_decal.h"
@@ -14,47 +15,6 @@ using VellmaraTest::PlaceQuad;
 using VellmaraTest::Pixel;
 
 namespace {
-
-constexpr const char* kDecalVertex = R"(#version 150
-uniform mat4 uObjectToView;
-uniform mat4 uViewToProjection;
-in vec3 vsPosition;
-void main() { gl_Position = vec4(vsPosition, 1.0) * uObjectToView * uViewToProjection; }
-)";
-
-constexpr const char* kDecalFragment = R"(#version 150
-uniform sampler2D sDepthTexture;
-uniform mat4 uObjectToView;
-uniform mat4 uViewToProjection;
-uniform vec4 uMaterialColor;
-uniform sampler2D sAlbedoTexture;
-out vec4 finalFragColor;
-void main()
-{
-    vec2 screen = gl_FragCoord.xy / vec2(textureSize(sDepthTexture, 0));
-    float depth = texture(sDepthTexture, screen).r;
-    vec4 view = vec4(screen * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0) * inverse(uViewToProjection);
-    vec3 box = (vec4(view.xyz / view.w, 1.0) * inverse(uObjectToView)).xyz + vec3(0.5, 0.5, 0.0);
-    if (any(lessThan(box, vec3(0.0))) || any(greaterThan(box, vec3(1.0, 1.0, 0.5)))) {
-        discard;
-    }
-    finalFragColor = uMaterialColor * texture(sAlbedoTexture, box.xy);
-}
-)";
-
-// Stands in for the built-in decal program while it lives.
-class DecalProgramStandIn {
-public:
-    DecalProgramStandIn() : mProgram(kDecalVertex, kDecalFragment), mBuiltIn(DecalShader)
-    {
-        DecalShader = mProgram.Handle();
-    }
-    ~DecalProgramStandIn() { DecalShader = mBuiltIn; }
-
-private:
-    VellmaraTest::TestProgram mProgram;
-    ShaderHandle mBuiltIn;
-};
 
 class DecalTest : public VellmaraTest::SceneTest {
 protected:
@@ -102,8 +62,10 @@ TEST_F(DecalTest, ADecalColoursTheSurfaceInsideItsBoxOnly)
 {
     OpenDecalScene();
     ErrorRecorder errors;
-    VellmaraTest::WriteWholeFile("red_decal.mat", R"({"tint_color": "0xFFFF0000"})");
-    DecalProgramStandIn standIn;
+    VellmaraTest::WriteWholeFile("red_decal.mat", R"({"tint_color": "0xFFFF0000", "metalness": 0})");
+    // Lit by a sun in front of the plane, outside every shadow cascade.
+    VellmaraTest::ScopedShaderValue sun(DecalShader, "uSunLightDirection", {0.0f, 0.0f, 1.0f, 0.0f});
+    VellmaraTest::OutsideShadowCascades lit(DecalShader);
     Graphic plane;
     PlaceQuad(plane, 0.0f, 0.0f, -0.5f, 1.0f);
     Decal decal("red_decal.mat", MiddleBox(-0.25f));

@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <functional>
 #include <vector>
 
 namespace VellmaraTest {
@@ -35,6 +36,9 @@ public:
     DrawRecorder(const DrawRecorder&) = delete;
     DrawRecorder& operator=(const DrawRecorder&) = delete;
 
+    // Runs before each draw reaches the driver, to look at the state it runs under.
+    std::function<void()> inspect;
+
     const std::vector<DrawCall>& Calls() const { return mCalls; }
     void Clear() { mCalls.clear(); }
 
@@ -61,6 +65,9 @@ private:
         call.cullFace = static_cast<GLenum>(value);
         call.blending = glIsEnabled(GL_BLEND) == GL_TRUE;
         sActive->mCalls.push_back(call);
+        if (sActive->inspect) {
+            sActive->inspect();
+        }
         if (sActive->mPassDrawsOn) {
             sActive->mDriverDraw(mode, count, type, indices, instances);
         }

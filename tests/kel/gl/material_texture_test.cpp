@@ -1,8 +1,10 @@
 // Materials with texture maps: drawing an albedo map, the mipmap rule of
 // foliage, the fallback textures, and maps let go when a file is read again.
+#include "program_values.h"
 #include "scene_fixture.h"
 
 #include "grellwick/graphics/gw_texture_manager.h"
+#include "kel/graphics/kel_internal_shaders.h"
 #include "kel/graphics/kel_material.h"
 
 #include <filesystem>
@@ -60,12 +62,17 @@ TEST_F(MaterialTextureTest, AnAlbedoMapIsDrawnTintedByTheMaterial)
     OpenScene();
     ErrorRecorder errors;
     WriteTgaRow("red_blue.tga", {0xFFFF0000, 0xFF0000FF});
-    WriteWholeFile("painted.mat", R"({"albedo_map": "red_blue.tga", "tint_color": "0xFF00FFFF"})");
+    WriteWholeFile("painted.mat", R"({"albedo_map": "red_blue.tga", "tint_color": "0xFF00FFFF", "metalness": 0})");
     Graphic graphic;
     VellmaraTest::PlaceQuad(graphic, 0.0f, 0.0f, -0.5f, 1.0f);
     graphic.SetMaterial("painted.mat");
+    // With the built-in lit program, in full sun.
+    VellmaraTest::ScopedShaderValue sun(HighDetailShader, "uSunLightDirection", {0.0f, 0.0f, 1.0f, 0.0f});
+    VellmaraTest::OutsideShadowCascades lit(HighDetailShader);
     BeginScene();
+    theShaderManager.PushShader(HighDetailShader);
     RenderQueue();
+    theShaderManager.PopShader();
     // Red times a cyan tint leaves black; blue stays blue.
     const Pixel left = ReadGlPixel(64, 128);
     const Pixel right = ReadGlPixel(192, 128);

@@ -6,7 +6,7 @@
 #include "source/core/services/service_helpers.h"
 #include "source/core/services/service_settings.h"
 
-#include "net_test_support.h"
+#include "grellwick/net/net_test_support.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 

@@ -4,7 +4,7 @@
 // sends raw packets, keeps what the server sends, split into packets, and
 // answers the server's pings.
 
-#include "net_test_support.h"
+#include "grellwick/net/net_test_support.h"
 #include "source/network/network_packets.h"
 
 #include <functional>

@@ -1,0 +1,150 @@
+// The settings store: typed reads with defaults, where "settings.cfg" is
+// looked up and saved, and that a player's file is never lost.
+#include "source/core/game_settings.h"
+#include "source/core/user_data_directory.h"
+
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using Vellmara::GameSettings;
+using VellmaraTest::LogCapture;
+using VellmaraTest::ReadWholeFile;
+using VellmaraTest::WriteWholeFile;
+
+namespace {
+
+const char* const kFileName = "settings.cfg";
+
+// Every test starts and ends without settings files in the working folder
+// and the user data folder.
+class GameSettingsTest : public testing::Test {
+protected:
+    void SetUp() override { RemoveFiles(); }
+    void TearDown() override { RemoveFiles(); }
+
+    static std::string UserFile() { return Vellmara::GetUserDataDirectory() + kFileName; }
+
+    static GameSettings LoadedWithDefaults()
+    {
+        GameSettings settings;
+        settings.SetDefaults();
+        settings.LoadFromFile(kFileName);
+        return settings;
+    }
+
+private:
+    static void RemoveFiles()
+    {
+        for (const std::string& path : {std::string(kFileName), UserFile()}) {
+            for (const char* suffix : {"", ".bad", ".tmp"}) {
+                std::filesystem::remove(path + suffix);
+            }
+        }
+    }
+};
+
+TEST_F(GameSettingsTest, WithoutAFileTheDefaultsStayAndTheSaveGoesToTheUserDataFolder)
+{
+    GameSettings settings = LoadedWithDefaults();
+    EXPECT_FALSE(settings.GetBoolean("fullscreen", true));
+    EXPECT_FALSE(settings.GetBoolean("vertical_sync", true));
+    EXPECT_EQ(settings.GetInteger("window_width", 0), 1280);
+    EXPECT_EQ(settings.GetInteger("window_position_y", 0), 100);
+    EXPECT_FLOAT_EQ(settings.GetFloat("sound_volume", 0.0f), 0.75f);
+    EXPECT_FLOAT_EQ(settings.GetFloat("interface_aspect_ratio", 0.0f), 1.7777778f);
+    EXPECT_EQ(settings.GetString("control_steering", ""), "LeftArrow");
+    EXPECT_EQ(settings.GetString("control_handbrake", ""), "X");
+    EXPECT_EQ(settings.GetValues().Size(), 29u);
+    // Absent keys and empty settings give the caller's default.
+    EXPECT_EQ(settings.GetString("no_such_key", "fallback"), "fallback");
+    EXPECT_EQ(GameSettings().GetInteger("window_width", 7), 7);
+
+    settings.SetInteger("window_width", 1600);
+    settings.SaveToFile(kFileName);
+    EXPECT_FALSE(std::filesystem::exists(kFileName));
+    EXPECT_FALSE(std::filesystem::exists(UserFile() + ".tmp"));
+    EXPECT_EQ(LoadedWithDefaults().GetInteger("window_width", 0), 1600);
+}
+
+TEST_F(GameSettingsTest, AFileInTheWorkingFolderWinsAndIsSavedBackThere)
+{
+    WriteWholeFile(UserFile(), "{ \"window_width\": 800 }");
+    WriteWholeFile(kFileName, "{ \"window_width\": 1024 }");
+    GameSettings settings = LoadedWithDefaults();
+    EXPECT_EQ(settings.GetInteger("window_width", 0), 1024);
+
+    settings.SetInteger("window_height", 600);
+    settings.SaveToFile(kFileName);
+    EXPECT_EQ(ReadWholeFile(UserFile()), "{ \"window_width\": 800 }");
+    std::filesystem::remove(UserFile());
+    EXPECT_EQ(LoadedWithDefaults().GetInteger("window_height", 0), 600);
+}
+
+TEST_F(GameSettingsTest, AFileOverlaysTheDefaultsWithConversionsAndKeepsUnknownMembers)
+{
+    WriteWholeFile(UserFile(), R"({ "window_width": 1600, "fullscreen": 1, "show_bloom": "true",
+                                   "field_of_view": 75, "music_volume": "loud", "modded_key": "kept" })");
+    GameSettings settings = LoadedWithDefaults();
+    EXPECT_EQ(settings.GetInteger("window_width", 0), 1600);
+    EXPECT_EQ(settings.GetInteger("window_height", 0), 720);
+    EXPECT_TRUE(settings.GetBoolean("fullscreen", false));
+    EXPECT_TRUE(settings.GetBoolean("show_bloom", false));
+    EXPECT_FLOAT_EQ(settings.GetFloat("field_of_view", 0.0f), 75.0f);
+    EXPECT_FLOAT_EQ(settings.GetFloat("music_volume", 0.5f), 0.0f);
+    EXPECT_EQ(settings.GetString("field_of_view", ""), "75");
+
+    settings.SaveToFile(kFileName);
+    EXPECT_EQ(LoadedWithDefaults().GetString("modded_key", ""), "kept");
+}
+
+// A file that cannot be read as settings survives beside as ".bad", byte for
+// byte; the defaults stay and the next save writes a fresh file.
+TEST_F(GameSettingsTest, ADamagedFileIsKeptAsideAndTheDefaultsAreUsed)
+{
+    const std::string tooLarge = "{ \"window_width\": 1600" + std::string(2 * 1024 * 1024, ' ') + "}";
+    const struct {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"not JSON", "window_width = 1600"},
+        {"empty", ""},
+        {"cut short", "{ \"window_width\": 1600, "},
+        {"an array", "[ 1600, 720 ]"},
+        {"a number", "1600"},
+        {"a zero byte first", std::string("\0{ \"window_width\": 1600 }", 25)},
+        {"larger than a settings file", tooLarge},
+    };
+    for (const auto& damaged : cases) {
+        SCOPED_TRACE(damaged.name);
+        WriteWholeFile(UserFile(), damaged.contents);
+        LogCapture log("settings_log.txt", "Gameplay");
+        GameSettings settings = LoadedWithDefaults();
+        EXPECT_EQ(settings.GetInteger("window_width", 0), 1280);
+        EXPECT_TRUE(log.Contains("Warning: Failed to load the \"" + UserFile() + "\" file: "));
+        EXPECT_EQ(ReadWholeFile(UserFile() + ".bad"), damaged.contents);
+        EXPECT_FALSE(std::filesystem::exists(UserFile()));
+
+        settings.SaveToFile(kFileName);
+        EXPECT_EQ(LoadedWithDefaults().GetInteger("window_width", 0), 1280);
+        EXPECT_EQ(ReadWholeFile(UserFile() + ".bad"), damaged.contents);
+    }
+}
+
+TEST_F(GameSettingsTest, ASaveThatCannotWriteIsLoggedAndLeavesNothingBehind)
+{
+    const std::string path = Vellmara::GetUserDataDirectory() + "no_such_folder/" + kFileName;
+    LogCapture log("settings_log.txt", "Gameplay", 1);
+    GameSettings settings;
+    settings.SetDefaults();
+    settings.SaveToFile(std::string("no_such_folder/") + kFileName);
+    EXPECT_TRUE(log.Contains("Failed to save the settings at: \"" + path + "\""));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+} // namespace
