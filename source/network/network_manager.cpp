@@ -2,7 +2,11 @@
 
 #include "grellwick/core/gw_error.h"
 #include "source/core/log_line.h"
+#include "source/game_state/race_session_state.h"
+#include "source/game_state/racecar_state.h"
 #include "source/network/large_payload_handler.h"
+#include "source/network/networked_racecar_controller.h"
+#include "source/network/server_packet_handler.h"
 
 namespace Vellmara::Network {
 
@@ -21,6 +25,7 @@ struct NetworkState {
     std::unique_ptr<SocketConnection> fastConnection;
     bool hosting = false;
     uint32 connectingTime = 0;
+    uint32 racecarUpdateTimer = 0;
     uint32 statusTimer = 0;
     uint64 loggedBytesSent = 0;
     uint64 loggedBytesReceived = 0;
@@ -64,6 +69,18 @@ void DisconnectOn(Channel channel, uint8 connectionId, DisconnectReason reason)
     connection->DisconnectClient(connectionId);
 }
 
+// While a race is timed, the seated racecar's state goes to every player.
+void SendRacecarUpdate()
+{
+    const uint32 raceTimer = GameState::RaceSessionState::GetRaceTimer();
+    const GameState::RacecarIndex racecarIndex{0};
+    if (raceTimer == 0 || !GameState::GetRacecar(racecarIndex).HasDriver()) {
+        return;
+    }
+    const Packet<kRacecarUpdateSize> update = CreateRacecarUpdatePacket(racecarIndex, raceTimer);
+    TheNetwork().handler->BroadcastPacket(update.data(), update.size(), Channel::Fast);
+}
+
 void LogTrafficWhenChanged()
 {
     NetworkState& network = TheNetwork();
@@ -84,6 +101,8 @@ void LogTrafficWhenChanged()
 }
 
 } // namespace
+
+bool CreateServer(uint16 port) { return HostServer(port, std::make_unique<ServerPacketHandler>()); }
 
 bool HostServer(uint16 port, std::unique_ptr<VellmaraPacketHandlerInterface> handler)
 {
@@ -118,6 +137,7 @@ void CloseConnection(DisconnectReason reason)
     network.safeProxy.reset();
     network.fastProxy.reset();
     network.hosting = false;
+    network.racecarUpdateTimer = 0;
     network.statusTimer = 0;
 }
 
@@ -183,6 +203,11 @@ void Update()
         return;
     }
     network.handler->UpdateTimeouts(kNetworkStepMilliseconds);
+    network.racecarUpdateTimer += kNetworkStepMilliseconds;
+    if (network.racecarUpdateTimer >= kRacecarUpdateInterval) {
+        network.racecarUpdateTimer = 0;
+        SendRacecarUpdate();
+    }
     LogTrafficWhenChanged();
 }
 

@@ -21,6 +21,8 @@ inline constexpr uint32 kConnectingTimeLimit = 5000;
 // the fast one on UDP port, with the given game handler. False when either
 // socket cannot be opened; what was made stays for CloseConnection.
 bool HostServer(uint16 port, std::unique_ptr<VellmaraPacketHandlerInterface> handler);
+// Hosts the dedicated server with a ServerPacketHandler.
+bool CreateServer(uint16 port);
 // Deletes both connections and the handler.
 void CloseConnection(DisconnectReason reason);
 
@@ -44,7 +46,10 @@ bool SendPacketTo(const Packet<Size>& packet, uint8 connectionId, Channel channe
     return SendPacketTo(packet.data(), packet.size(), connectionId, channel);
 }
 
-// One network step: the handler's time-outs and the traffic line.
+// Racecar updates go to the players at this interval.
+inline constexpr uint32 kRacecarUpdateInterval = 200;
+
+// One network step: the handler's time-outs, racecar updates, traffic lines.
 void Update();
 
 bool IsHosting();
