@@ -98,6 +98,8 @@ public:
     void MarkCreatureFinished(size_t creatureIndex);
 
     // Forwarded to the physics model.
+    // Clears the vehicle's physics state (motion, contacts) where it stands.
+    void ResetPhysics() { mPhysicsModel->CallResetPhysics(); }
     Matrix4d GetVehicleToWorld() const { return mPhysicsModel->GetVehicleToWorld(); }
     void SetVehicleToWorld(const Matrix4d& vehicleToWorld) { mPhysicsModel->SetVehicleToWorld(vehicleToWorld); }
     Matrix4d GetVisualToWorld() const { return mPhysicsModel->GetVisualToWorld(); }

@@ -9,14 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
 
 using namespace Grellwick::Network;
 using namespace Grellwick::Network::HTTP;
@@ -26,125 +19,30 @@ namespace {
 
 // Answers by path: "/ok" 200 "hello", "/missing" 404, "/size?n=N" N bytes,
 // "/zero" a body with a zero byte inside, "/echo..." the request target as
-// the body, "/stall" never answers. One thread per connection.
-class LoopbackHttpServer {
-public:
-    LoopbackHttpServer()
-    {
-        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(mListener, 16) != 0) {
-            throw std::runtime_error("http server failed to listen");
-        }
-        socklen_t length = sizeof(address);
-        ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
-        mAcceptThread = std::thread([this] { AcceptLoop(); });
+// the body, "/stall" never answers.
+HttpAnswer AnswerByPath(const std::string& target)
+{
+    if (target == "/stall") {
+        return HttpAnswer{0, "", true};
     }
-    ~LoopbackHttpServer()
-    {
-        mStopping = true;
-        mAcceptThread.join();
-        std::lock_guard lock(mThreadsMutex);
-        for (std::thread& thread : mConnectionThreads) {
-            thread.join();
-        }
-        ::close(mListener);
+    if (target == "/ok") {
+        return HttpAnswer{200, "hello"};
     }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
-
-private:
-    // Waits for input in short steps so that shutting down is never held up.
-    bool WaitReadable(int socket)
-    {
-        pollfd entry{socket, POLLIN, 0};
-        while (!mStopping) {
-            if (::poll(&entry, 1, 20) > 0) {
-                return true;
-            }
-        }
-        return false;
+    if (target.rfind("/size?n=", 0) == 0) {
+        return HttpAnswer{200, std::string(std::stoul(target.substr(8)), 'x')};
     }
-
-    void AcceptLoop()
-    {
-        while (WaitReadable(mListener)) {
-            const int connection = ::accept(mListener, nullptr, nullptr);
-            if (connection >= 0) {
-                std::lock_guard lock(mThreadsMutex);
-                mConnectionThreads.emplace_back([this, connection] { Serve(connection); });
-            }
-        }
+    if (target == "/zero") {
+        return HttpAnswer{200, std::string("ab\0cd", 5)};
     }
-
-    void Serve(int connection)
-    {
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && WaitReadable(connection)) {
-            const long count = ::recv(connection, buffer, sizeof(buffer), 0);
-            if (count <= 0) {
-                break;
-            }
-            request.append(buffer, static_cast<size_t>(count));
-        }
-        const size_t targetStart = request.find(' ') + 1;
-        const std::string target = request.substr(targetStart, request.find(' ', targetStart) - targetStart);
-        if (target == "/stall") {
-            WaitReadable(connection);  // until the client gives up or the test ends
-        }
-        else {
-            Answer(connection, target);
-        }
-        ::close(connection);
+    if (target.rfind("/echo", 0) == 0) {
+        return HttpAnswer{200, target};
     }
-
-    static void Answer(int connection, const std::string& target)
-    {
-        int status = 200;
-        std::string body;
-        if (target == "/ok") {
-            body = "hello";
-        }
-        else if (target.rfind("/size?n=", 0) == 0) {
-            body.assign(std::stoul(target.substr(8)), 'x');
-        }
-        else if (target == "/zero") {
-            body = std::string("ab\0cd", 5);
-        }
-        else if (target.rfind("/echo", 0) == 0) {
-            body = target;
-        }
-        else {
-            status = 404;
-            body = "not here";
-        }
-        std::string answer = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
-                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        size_t sent = 0;
-        while (sent < answer.size()) {
-            const long count = ::send(connection, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-            if (count <= 0) {
-                return;
-            }
-            sent += static_cast<size_t>(count);
-        }
-    }
-
-    int mListener = -1;
-    uint16 mPort = 0;
-    std::atomic<bool> mStopping{false};
-    std::thread mAcceptThread;
-    std::mutex mThreadsMutex;
-    std::vector<std::thread> mConnectionThreads;
-};
+    return HttpAnswer{404, "not here"};
+}
 
 class HttpRequestTest : public testing::Test {
 protected:
-    LoopbackHttpServer mServer;
+    LoopbackHttpServer mServer{AnswerByPath};
 };
 
 constexpr std::chrono::milliseconds ShortConnect{2000};

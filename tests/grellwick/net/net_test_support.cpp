@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -150,6 +151,90 @@ std::vector<uint8> Framed(const std::vector<uint8>& payload)
     packet[0] = static_cast<uint8>(payload.size() + 1);
     std::copy(payload.begin(), payload.end(), packet.begin() + 1);
     return packet;
+}
+
+} // namespace NetTest
+
+namespace NetTest {
+
+LoopbackHttpServer::LoopbackHttpServer(std::function<HttpAnswer(const std::string& target)> responder)
+    : mResponder(std::move(responder))
+{
+    mListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(mListener, 16) != 0) {
+        throw std::runtime_error("http server failed to listen");
+    }
+    mPort = BoundPort(mListener);
+    mAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    mStopping = true;
+    mAcceptThread.join();
+    std::lock_guard lock(mThreadsMutex);
+    for (std::thread& thread : mConnectionThreads) {
+        thread.join();
+    }
+    ::close(mListener);
+}
+
+// Waits for input in short steps so that shutting down is never held up.
+bool LoopbackHttpServer::WaitReadable(int socket)
+{
+    pollfd entry{socket, POLLIN, 0};
+    while (!mStopping) {
+        if (::poll(&entry, 1, 20) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LoopbackHttpServer::AcceptLoop()
+{
+    while (WaitReadable(mListener)) {
+        const int connection = ::accept(mListener, nullptr, nullptr);
+        if (connection >= 0) {
+            std::lock_guard lock(mThreadsMutex);
+            mConnectionThreads.emplace_back([this, connection] { Serve(connection); });
+        }
+    }
+}
+
+void LoopbackHttpServer::Serve(int connection)
+{
+    std::string request;
+    char buffer[1024];
+    while (request.find("\r\n\r\n") == std::string::npos && WaitReadable(connection)) {
+        const long count = ::recv(connection, buffer, sizeof(buffer), 0);
+        if (count <= 0) {
+            break;
+        }
+        request.append(buffer, static_cast<size_t>(count));
+    }
+    const size_t targetStart = request.find(' ') + 1;
+    const std::string target = request.substr(targetStart, request.find(' ', targetStart) - targetStart);
+    const HttpAnswer answer = mResponder(target);
+    std::this_thread::sleep_for(answer.delay);
+    if (answer.stall) {
+        WaitReadable(connection); // until the client gives up or the test ends
+        ::close(connection);
+        return;
+    }
+    const std::string reason = answer.status == 200 ? " OK" : " Not OK";
+    const std::string text = "HTTP/1.1 " + std::to_string(answer.status) + reason + "\r\nContent-Length: " +
+                             std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+    size_t sent = 0;
+    while (sent < text.size()) {
+        const long count = ::send(connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) {
+            break;
+        }
+        sent += static_cast<size_t>(count);
+    }
+    ::close(connection);
 }
 
 } // namespace NetTest

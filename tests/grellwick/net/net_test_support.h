@@ -6,9 +6,12 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace NetTest {
@@ -90,6 +93,40 @@ public:
     std::vector<ReceivedPacket> packets;
     std::function<void(const ReceivedPacket&)> onPacket;
     std::function<void(uint8)> onClientDisconnect;
+};
+
+// What the loopback HTTP server answers a request target with; a stalled
+// request is never answered.
+struct HttpAnswer {
+    int status = 200;
+    std::string body;
+    bool stall = false;
+    std::chrono::milliseconds delay{0}; // before the answer goes out
+};
+
+// A small HTTP server on 127.0.0.1 with a thread per connection; every
+// request is answered by the responder, called on a server thread.
+class LoopbackHttpServer {
+public:
+    explicit LoopbackHttpServer(std::function<HttpAnswer(const std::string& target)> responder);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mPort) + path; }
+
+private:
+    bool WaitReadable(int socket);
+    void AcceptLoop();
+    void Serve(int connection);
+
+    std::function<HttpAnswer(const std::string&)> mResponder;
+    int mListener = -1;
+    uint16 mPort = 0;
+    std::atomic<bool> mStopping{false};
+    std::thread mAcceptThread;
+    std::mutex mThreadsMutex;
+    std::vector<std::thread> mConnectionThreads;
 };
 
 // A framed packet: the length byte, then the payload.

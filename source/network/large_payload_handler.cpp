@@ -1,0 +1,57 @@
+#include "source/network/large_payload_handler.h"
+
+#include "grellwick/core/gw_error.h"
+#include "source/network/network_packets.h"
+
+#include <algorithm>
+
+namespace Vellmara::Network {
+
+using Grellwick::Core::Error::TriggerError;
+
+namespace {
+constexpr size_t kLastChunkFlagOffset = 3;
+constexpr size_t kCarriedTypeOffset = 2;
+} // namespace
+
+void SplitLargePacket(const uint8* data, size_t size, const std::function<void(const uint8*, size_t)>& sendChunk)
+{
+    uint8 chunk[kChunkHeaderSize + kChunkDataSize] = {};
+    chunk[1] = static_cast<uint8>(PacketType::LargePayload);
+    chunk[kCarriedTypeOffset] = size > 1 ? data[1] : 0;
+    size_t offset = 0;
+    while (offset < size) {
+        const size_t count = std::min(kChunkDataSize, size - offset);
+        std::copy(data + offset, data + offset + count, chunk + kChunkHeaderSize);
+        offset += count;
+        chunk[0] = static_cast<uint8>(kChunkHeaderSize + count);
+        chunk[kLastChunkFlagOffset] = offset == size ? 1 : 0;
+        sendChunk(chunk, kChunkHeaderSize + count);
+    }
+}
+
+LargePayloadHandler::Result LargePayloadHandler::Add(const uint8* chunk, size_t size)
+{
+    if (size < kChunkHeaderSize || chunk[0] > size) {
+        TriggerError(__FILE__, __LINE__, "Dropped a LargePayload chunk of %zu bytes that claims %d bytes.", size,
+                     size > 0 ? chunk[0] : 0);
+        Clear();
+        return Result::Dropped;
+    }
+    const size_t dataSize = chunk[0] > kChunkHeaderSize ? chunk[0] - kChunkHeaderSize : 0;
+    if (mBuffer.size() + dataSize > kLargestLargePayload) {
+        TriggerError(__FILE__, __LINE__, "Dropped a LargePayload larger than %zu bytes.", kLargestLargePayload);
+        Clear();
+        return Result::Dropped;
+    }
+    if (mBuffer.empty()) {
+        mCarriedType = chunk[kCarriedTypeOffset];
+    }
+    if (chunk[kCarriedTypeOffset] != mCarriedType) {
+        TriggerError(__FILE__, __LINE__, "Handling an unexpected packet, communications are lost.");
+    }
+    mBuffer.insert(mBuffer.end(), chunk + kChunkHeaderSize, chunk + kChunkHeaderSize + dataSize);
+    return chunk[kLastChunkFlagOffset] == 1 ? Result::Complete : Result::Gathering;
+}
+
+} // namespace Vellmara::Network

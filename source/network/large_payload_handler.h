@@ -1,0 +1,47 @@
+#pragma once
+// Packets of 256 bytes or more cannot be framed on the safe channel (its
+// length byte counts to 255), so they travel as a train of LargePayload
+// chunks: {size, 2, carried type, last-chunk flag, 1 to 248 data bytes}. The
+// sender splits; one LargePayloadHandler per connection and channel puts the
+// packet together again on arrival.
+
+#include "grellwick/core/gw_defines.h"
+
+#include <functional>
+#include <vector>
+
+namespace Vellmara::Network {
+
+// The largest packet a player may send in chunks (an AuthenticateRequest);
+// gathering stops there so a peer cannot make the server hold more.
+inline constexpr size_t kLargestLargePayload = 4100;
+
+// Calls sendChunk once per chunk, in order; the last chunk bears the flag.
+// No empty chunk is made: a packet whose length is a multiple of 248 ends
+// with a full chunk.
+void SplitLargePacket(const uint8* data, size_t size, const std::function<void(const uint8*, size_t)>& sendChunk);
+
+class LargePayloadHandler {
+public:
+    enum class Result {
+        Gathering, // the chunk was taken, more are to come
+        Complete,  // the chunk was the last one: GetData holds the packet
+        Dropped,   // the chunk was refused and the packet gathered so far discarded
+    };
+
+    // A chunk whose size byte claims more than was received, or one that
+    // would make the packet larger than kLargestLargePayload, is reported and
+    // dropped. A chunk carrying another type than the packet being gathered
+    // is reported and still taken.
+    Result Add(const uint8* chunk, size_t size);
+
+    const uint8* GetData() const { return mBuffer.data(); }
+    size_t GetSize() const { return mBuffer.size(); }
+    void Clear() { mBuffer.clear(); }
+
+private:
+    std::vector<uint8> mBuffer;
+    uint8 mCarriedType = 0;
+};
+
+} // namespace Vellmara::Network

@@ -1,0 +1,302 @@
+// The road by which a connected player becomes a driver: the join request's
+// version check, the authentication through a connector service or the
+// server's developer key, entering the competition, binding the safe
+// connection to the driver slot, and registering the fast connection with a
+// single-use token.
+#include "source/network/server_packet_handler.h"
+
+#include "source/core/log_line.h"
+#include "source/core/services/service_helpers.h"
+#include "source/core/services/service_settings.h"
+#include "source/game_state/race_session_state.h"
+#include "source/network/network_manager.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+
+namespace Vellmara::Network {
+
+using Vellmara::LogLine;
+using namespace Corvanix::Core::Services;
+using namespace Vellmara::GameState;
+
+namespace {
+
+constexpr const char* kDeveloperKeyFile = "developer_key";
+constexpr const char* kDeveloperLicensePrefix = "DEVKEY";
+
+std::vector<std::string>& DriverNamePool()
+{
+    static std::vector<std::string> pool;
+    return pool;
+}
+
+// Compares the key's prefix in time that does not depend on where it differs.
+bool StartsWithKey(const std::string& text, const std::string& key)
+{
+    if (key.empty() || text.size() < key.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (size_t index = 0; index < key.size(); ++index) {
+        difference |= static_cast<unsigned char>(text[index] ^ key[index]);
+    }
+    return difference == 0;
+}
+
+// 32 bits from the system's secure source; 0 stands for "no token".
+uint32 DrawSecureToken()
+{
+    uint32 token = 0;
+    while (token == 0) {
+        if (::getrandom(&token, sizeof(token), 0) != static_cast<ssize_t>(sizeof(token))) {
+            token = 0;
+        }
+    }
+    return token;
+}
+
+} // namespace
+
+void ServerPacketHandler::HandleJoinRequest(const uint8* data, size_t size, uint8 connectionId)
+{
+    if (mCurrentChannel != Channel::Safe) {
+        DisconnectWrongChannel(connectionId);
+        return;
+    }
+    if (!FitsLayout(data, size, kJoinRequestSize, connectionId)) {
+        return;
+    }
+    const std::optional<JoinRequest> request = ParseJoinRequest(data, size);
+    SafeConnection& connection = mSafeConnections[connectionId];
+    if (!request || connection.joinAnswered) {
+        return; // a connection is answered once
+    }
+    if (request->version != kProtocolVersion) {
+        DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::VersionMismatch);
+        return;
+    }
+    connection.joinAnswered = true;
+    SendPacketTo(CreateTinyPacket(PacketType::JoinResponse, 0), connectionId, Channel::Safe);
+}
+
+void ServerPacketHandler::HandleAuthenticateRequest(const uint8* data, size_t size, uint8 connectionId)
+{
+    if (mCurrentChannel != Channel::Safe) {
+        DisconnectWrongChannel(connectionId);
+        return;
+    }
+    if (!FitsLayout(data, size, kAuthenticateRequestSize, connectionId)) {
+        return;
+    }
+    const std::optional<AuthenticateRequest> request = ParseAuthenticateRequest(data, size);
+    if (!request) {
+        return;
+    }
+    if (mSafeConnections[connectionId].authenticationPending || IsValidDriverIndex(mSafeConnectionMap[connectionId])) {
+        LogLine("Auth", Vellmara::kLogWarning,
+                "Refused another authentication from connection id( " + std::to_string(connectionId) + " ).");
+        return;
+    }
+    LogLine("Auth", Vellmara::kLogInformation, "Authentication using a " + GetServiceName(request->service) + " userKey.");
+    switch (static_cast<ServiceType>(request->service)) {
+    case ServiceType::Twitch:
+        VerifyWithService(std::make_unique<TwitchConnectorService>(GetTwitchClientId(), ""), *request, connectionId);
+        break;
+    case ServiceType::Patreon:
+        VerifyWithService(std::make_unique<PatreonConnectorService>(GetPatreonServiceKey(), ""), *request, connectionId);
+        break;
+    case ServiceType::YouTube:
+        VerifyWithService(std::make_unique<YouTubeConnectorService>(GetYouTubeClientId(), ""), *request, connectionId);
+        break;
+    case ServiceType::Developer:
+        JoinAsDeveloper(connectionId, request->accessKey);
+        break;
+    default:
+        RefuseAuthentication(connectionId);
+        break;
+    }
+}
+
+void ServerPacketHandler::RefuseAuthentication(uint8 connectionId)
+{
+    LogLine("Auth", Vellmara::kLogError, "Failed to authenticate connection id( " + std::to_string(connectionId) + " ).");
+    DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::InvalidInformation);
+}
+
+void ServerPacketHandler::VerifyWithService(std::unique_ptr<ConnectorServiceInterface> service,
+                                            const AuthenticateRequest& request, uint8 connectionId)
+{
+    SafeConnection& connection = mSafeConnections[connectionId];
+    connection.authenticationPending = true;
+    ConnectorServiceInterface* verifier = service.get();
+    mPendingVerifications.push_back({std::move(service), connectionId, connection.generation, request.service});
+    // The services are owned here: when the handler goes first, so do they,
+    // and their answers are never delivered.
+    verifier->GameServerVerifyUserAccessKey(
+        request.accessKey, [this, verifier](const AuthenticationResult& result) { OnAuthenticated(verifier, result); });
+}
+
+void ServerPacketHandler::OnAuthenticated(ConnectorServiceInterface* service, const AuthenticationResult& result)
+{
+    const auto pending = std::find_if(mPendingVerifications.begin(), mPendingVerifications.end(),
+                                      [service](const PendingVerification& entry) { return entry.service.get() == service; });
+    if (pending == mPendingVerifications.end()) {
+        return;
+    }
+    // Deleted when this returns; the service's own call ends with this one.
+    PendingVerification verification = std::move(*pending);
+    mPendingVerifications.erase(pending);
+
+    SafeConnection& connection = mSafeConnections[verification.connectionId];
+    if (!connection.connected || connection.generation != verification.generation) {
+        return; // the player left while the answer was on its way
+    }
+    connection.authenticationPending = false;
+    if (!result.success) {
+        RefuseAuthentication(verification.connectionId);
+        return;
+    }
+    const std::string& privilegedAccount = GetServiceSettings().privilegedAccount;
+    DriverInfo driverInfo;
+    driverInfo.mDriverLicense = result.userId + "@" + GetServiceName(verification.serviceType);
+    driverInfo.mDriverName = CleanDisplayName(result.displayName);
+    if (driverInfo.mDriverName.empty()) {
+        driverInfo.mDriverName = PickDriverName("");
+    }
+    driverInfo.mPrivileged = verification.serviceType == static_cast<uint8>(ServiceType::Twitch) &&
+                                     !privilegedAccount.empty() && result.userId == privilegedAccount
+                                 ? 1
+                                 : 0;
+    EnterCompetition(verification.connectionId, driverInfo);
+}
+
+void ServerPacketHandler::JoinAsDeveloper(uint8 connectionId, const std::string& keyText)
+{
+    const std::string developerKey = LoadFileContents(kDeveloperKeyFile, true);
+    // The desired name follows the key; a name that repeats the key would
+    // carry it into packets and logs.
+    if (!StartsWithKey(keyText, developerKey) || keyText.find(developerKey, developerKey.size()) != std::string::npos) {
+        RefuseAuthentication(connectionId);
+        return;
+    }
+    const std::string desiredName = CleanDisplayName(keyText.substr(developerKey.size()));
+    DriverInfo driverInfo;
+    driverInfo.mDriverLicense = kDeveloperLicensePrefix + desiredName;
+    driverInfo.mDriverName = PickDriverName(desiredName);
+    driverInfo.mPrivileged = driverInfo.mDriverName == desiredName ? 1 : 0;
+    EnterCompetition(connectionId, driverInfo);
+}
+
+void ServerPacketHandler::EnterCompetition(uint8 connectionId, const DriverInfo& driverInfo)
+{
+    if (std::find(mRefusedLicenses.begin(), mRefusedLicenses.end(), driverInfo.mDriverLicense) != mRefusedLicenses.end()) {
+        DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::InvalidInformation);
+        return;
+    }
+    const DriverIndex driverIndex = RaceSessionState::EnterCompetition(driverInfo);
+    if (!IsValidDriverIndex(driverIndex)) {
+        LogLine("Server", Vellmara::kLogAlways, "There are no open spots for " + driverInfo.mDriverName + " to join.");
+        DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::ServerFull);
+        return;
+    }
+    BindDriverConnection(connectionId, driverIndex);
+    SendJoinSequence(connectionId, driverIndex);
+}
+
+std::string ServerPacketHandler::PickDriverName(const std::string& desiredName)
+{
+    const auto& drivers = GetDriverTable();
+    const bool taken = std::any_of(drivers.begin(), drivers.end(),
+                                   [&](const DriverState& driver) { return driver.GetDriverName() == desiredName; });
+    if (!taken && !desiredName.empty()) {
+        return desiredName;
+    }
+    std::vector<std::string>& pool = DriverNamePool();
+    if (pool.empty()) {
+        pool = {"S-Car Go", "Lollipop", "Diesel",    "Honker", "Swifty", "Spunk",     "T-Bone", "Rubber", "Hammer",
+                "Reflex",   "Lightspeed", "Tank",    "Shakey", "Slingshot", "Apex", "Wings",  "Nitro",  "Turbo",
+                "Chaser",   "Lightning", "Runner",   "Comet",  "Zoomer", "Bunny",     "Speedy"};
+    }
+    std::string name = pool.back();
+    pool.pop_back();
+    return name;
+}
+
+void ServerPacketHandler::BindDriverConnection(uint8 connectionId, DriverIndex driverIndex)
+{
+    mSafeConnectionMap[connectionId] = driverIndex;
+    ClientRecord& record = mClientRecords[driverIndex];
+    record.pingMonitor.SetConnectionIds(connectionId, InvalidConnectionId);
+    record.pingMonitor.SetLastResponseTime(record.pingMonitor.GetClock());
+    uint32 token = DrawSecureToken();
+    while (std::any_of(mClientRecords.begin(), mClientRecords.end(),
+                       [token](const ClientRecord& other) { return other.registrationToken == token; })) {
+        token = DrawSecureToken();
+    }
+    record.registrationToken = token;
+    record.safeConnectionId = connectionId;
+    LogLine("Server", Vellmara::kLogInformation,
+            "Validating " + DriverToString(driverIndex) + " with SafeConnection: " + std::to_string(connectionId));
+}
+
+void ServerPacketHandler::SendJoinSequence(uint8 connectionId, DriverIndex driverIndex)
+{
+    SendPacketTo(CreateTinyPacket(PacketType::AuthenticateResponse, driverIndex), connectionId, Channel::Safe);
+    SendPacketTo(CreateTinyPacket(PacketType::NetworkSettings, GetNetworkSettingsValue()), connectionId, Channel::Safe);
+    SendPacketTo(CreateSmallPacket(PacketType::PhaseChanged, RaceSessionState::GetPhaseTimer(),
+                                   static_cast<uint8>(RaceSessionState::GetPhase())),
+                 connectionId, Channel::Safe);
+    for (const DriverState& driver : GetDriverTable()) {
+        if (driver.IsEntered() && driver.GetDriverIndex() != driverIndex) {
+            SendPacketTo(CreateDriverJoinedPacket(driver.GetDriverIndex()), connectionId, Channel::Safe);
+        }
+    }
+    Broadcast(CreateDriverJoinedPacket(driverIndex));
+}
+
+void ServerPacketHandler::HandleRegistrationStart(uint8 connectionId)
+{
+    const DriverIndex driverIndex = mSafeConnectionMap[connectionId];
+    if (!IsValidDriverIndex(driverIndex)) {
+        return; // nothing to register before the driver is bound
+    }
+    ClientRecord& record = mClientRecords[driverIndex];
+    if (record.registrationToken == 0 && record.fastConnectionId == InvalidConnectionId) {
+        record.registrationToken = DrawSecureToken(); // the last one was used by a fast connection since closed
+    }
+    SendPacketTo(CreateSmallPacket(PacketType::RegistrationStartResponse, record.registrationToken, driverIndex), connectionId,
+                 Channel::Safe);
+}
+
+void ServerPacketHandler::HandleRegistrationRequest(const SmallPacket& request, uint8 connectionId)
+{
+    if (mCurrentChannel != Channel::Fast) {
+        DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::ConnectionMismatch);
+        return;
+    }
+    const DriverIndex driverIndex = request.byteValue;
+    if (IsValidDriverIndex(driverIndex) && mClientRecords[driverIndex].fastConnectionId == connectionId) {
+        return; // already registered from here
+    }
+    if (!IsValidDriverIndex(driverIndex) || IsValidDriverIndex(mFastConnectionMap[connectionId])) {
+        DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
+        return;
+    }
+    ClientRecord& record = mClientRecords[driverIndex];
+    if (record.safeConnectionId == InvalidConnectionId || record.fastConnectionId != InvalidConnectionId ||
+        record.registrationToken == 0 || request.value != record.registrationToken) {
+        DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
+        return;
+    }
+    record.registrationToken = 0; // single use
+    record.fastConnectionId = connectionId;
+    mFastConnectionMap[connectionId] = driverIndex;
+    record.pingMonitor.SetConnectionIds(record.safeConnectionId, connectionId);
+    record.pingMonitor.SetFastRegistered(true);
+    RemoveUnregisteredConnection(connectionId);
+    SendPacketTo(CreateTinyPacket(PacketType::RegistrationResponse, 0), record.safeConnectionId, Channel::Safe);
+}
+
+} // namespace Vellmara::Network

@@ -1,0 +1,152 @@
+#pragma once
+// The dedicated server's receiver. It gets every connection event and every
+// packet of both channels, keeps one client record per driver slot (the
+// player's two connection ids, ping monitor and registration token), takes
+// joining players through authentication to a driver slot, answers the
+// in-game packets of joined players, turns race events into packets for them
+// and drops connections that fall silent.
+//
+// Everything a player sends is hostile: packets are size-checked before any
+// field is read, a connection acts only for the driver bound to it, and a
+// connection that has not authenticated can only join and authenticate.
+
+#include "source/core/services/connector_service_interface.h"
+#include "source/game_state/driver_state.h"
+#include "source/game_state/game_state_events.h"
+#include "source/network/large_payload_handler.h"
+#include "source/network/network_handlers.h"
+#include "source/network/ping_monitor.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Vellmara::Network {
+
+// A connection that neither registers its fast channel (or, on the safe
+// channel, starts authenticating) within this time is dropped.
+inline constexpr uint32 kUnregisteredTimeout = 5000;
+inline constexpr uint32 kUnauthenticatedTimeout = 10000;
+// A bound driver whose pings stay unanswered this long is dropped.
+inline constexpr uint32 kPingTimeout = 5000;
+// Display names are cut to what a DriverJoined packet carries.
+inline constexpr size_t kLongestDriverName = 19;
+
+struct ClientRecord {
+    explicit ClientRecord(GameState::DriverIndex index) : driverIndex(index) {}
+
+    PingMonitor pingMonitor{true};
+    uint32 lastUpdateTime = 0;     // stamp of the last racecar update applied
+    uint32 registrationToken = 0;  // 0 when none is outstanding
+    GameState::DriverIndex driverIndex;
+    uint8 safeConnectionId = InvalidConnectionId;
+    uint8 fastConnectionId = InvalidConnectionId;
+};
+
+// Names and printable characters only: control characters go, and the
+// text is cut to kLongestDriverName bytes.
+std::string CleanDisplayName(const std::string& name);
+
+class ServerPacketHandler : public VellmaraPacketHandlerInterface {
+public:
+    ServerPacketHandler();
+    ~ServerPacketHandler() override;
+
+    void OnClientConnect(uint8 connectionId) override;
+    void OnClientDisconnect(uint8 connectionId) override;
+    bool OnHandlePacket(const uint8* packetData, size_t packetSize, uint8 connectionId) override;
+    void UpdateTimeouts(uint32 elapsedMilliseconds) override;
+    void OnHandleEvent(const Corvanix::Core::Event& event) override;
+    // Only to the players bound to a driver (fast: those registered).
+    void BroadcastPacket(const uint8* packet, size_t size, Channel channel) override;
+
+    void RemoveUnregisteredConnection(uint8 connectionId);
+    const ClientRecord& GetClientRecord(GameState::DriverIndex driverIndex) const { return mClientRecords.at(driverIndex); }
+
+private:
+    // What the server knows of one safe connection before and after it binds.
+    struct SafeConnection {
+        bool connected = false;
+        bool joinAnswered = false;
+        bool authenticationPending = false;
+        bool shortPacketReported = false;
+        uint32 unauthenticatedTime = 0;
+        // Grows with every disconnect, so a late answer for a previous
+        // holder of the id binds nothing.
+        uint32 generation = 0;
+    };
+    struct UnregisteredConnection {
+        uint8 connectionId;
+        uint32 waitedMilliseconds;
+    };
+    struct PendingVerification {
+        std::unique_ptr<Corvanix::Core::Services::ConnectorServiceInterface> service;
+        uint8 connectionId;
+        uint32 generation;
+        uint8 serviceType;
+    };
+
+    // Dispatch by packet kind.
+    bool HandleTinyPacket(const uint8* data, size_t size, uint8 connectionId);
+    void HandleSmallPacket(const uint8* data, size_t size, uint8 connectionId);
+    void HandleLargePayload(const uint8* data, size_t size, uint8 connectionId);
+    void HandleDisconnectRequest(uint8 connectionId);
+    void HandleRacetrackRequest(uint8 value, uint8 connectionId);
+    void HandleRacetrackLoaded(uint8 connectionId);
+    void HandleDriverLeavesRacecar(uint8 value, uint8 connectionId);
+    void HandleRacecarReset(uint8 value, uint8 connectionId);
+    void HandleRacecarRequest(const uint8* data, size_t size, uint8 connectionId);
+    void HandleRacecarUpdate(const uint8* data, size_t size, uint8 connectionId);
+    void HandlePing(const uint8* data, size_t size, uint8 connectionId);
+
+    // Joining and authentication.
+    void HandleJoinRequest(const uint8* data, size_t size, uint8 connectionId);
+    void HandleAuthenticateRequest(const uint8* data, size_t size, uint8 connectionId);
+    void VerifyWithService(std::unique_ptr<Corvanix::Core::Services::ConnectorServiceInterface> service,
+                           const AuthenticateRequest& request, uint8 connectionId);
+    void OnAuthenticated(Corvanix::Core::Services::ConnectorServiceInterface* service,
+                         const Corvanix::Core::Services::AuthenticationResult& result);
+    void JoinAsDeveloper(uint8 connectionId, const std::string& keyText);
+    void EnterCompetition(uint8 connectionId, const GameState::DriverInfo& driverInfo);
+    std::string PickDriverName(const std::string& desiredName);
+    void BindDriverConnection(uint8 connectionId, GameState::DriverIndex driverIndex);
+    void SendJoinSequence(uint8 connectionId, GameState::DriverIndex driverIndex);
+    void HandleRegistrationStart(uint8 connectionId);
+    void HandleRegistrationRequest(const SmallPacket& request, uint8 connectionId);
+    void RefuseAuthentication(uint8 connectionId);
+
+    // Race events.
+    void OnPhaseChanged(GameState::RaceSessionPhase phase, int32 phaseTimer);
+    void SetGridCountdownFromLatency();
+    void OnDriverEnteredRacecar(uint8 driverIndex, GameState::RacecarIndex racecarIndex);
+
+    void UpdateUnregisteredConnections(uint32 elapsedMilliseconds);
+    void UpdateUnauthenticatedConnections(uint32 elapsedMilliseconds);
+    void UnbindDriver(GameState::DriverIndex driverIndex);
+    // The driver bound to the connection on the channel of the call in progress.
+    GameState::DriverIndex BoundDriver(uint8 connectionId) const;
+    uint8 FastIdOf(GameState::DriverIndex driverIndex) const;
+    // False for a packet shorter than the layout, reported once per connection.
+    bool FitsLayout(const uint8* data, size_t size, size_t layoutSize, uint8 connectionId);
+    void DisconnectWrongChannel(uint8 connectionId);
+    template <size_t Size>
+    void Broadcast(const Packet<Size>& packet)
+    {
+        BroadcastPacket(packet.data(), packet.size(), Channel::Safe);
+    }
+
+    std::array<LargePayloadHandler, 256> mSafePayloads;
+    std::array<LargePayloadHandler, 256> mFastPayloads;
+    std::array<uint8, 256> mSafeConnectionMap;
+    std::array<uint8, 256> mFastConnectionMap;
+    std::array<SafeConnection, 256> mSafeConnections;
+    std::array<bool, 256> mFastShortPacketReported{};
+    std::vector<PendingVerification> mPendingVerifications;
+    std::vector<ClientRecord> mClientRecords;
+    std::vector<UnregisteredConnection> mUnregisteredConnections;
+    std::vector<std::string> mRefusedLicenses; // nothing adds to it yet
+    uint32 mConnectionCount = 0;
+};
+
+} // namespace Vellmara::Network
