@@ -10,7 +10,6 @@
 #include "grellwick/core/gw_typed_integer.h"
 
 #include <memory>
-#include <ranges>
 #include <vector>
 
 namespace Vellmara::GameState {
@@ -64,13 +63,8 @@ public:
     ComponentIndex GetComponentCount() const;
     // Null, after a report, for an index at or past the count.
     ComponentState* GetComponentAt(ComponentIndex index) const;
-    // Every component in order, for range-for and indexing.
-    auto GetComponents() const
-    {
-        return mComponents | std::views::transform([](const std::unique_ptr<ComponentState>& component) -> ComponentState& {
-                   return *component;
-               });
-    }
+    // Every component in order.
+    const std::vector<std::unique_ptr<ComponentState>>& GetComponents() const { return mComponents; }
 
 protected:
     // Tell the components that count as active.

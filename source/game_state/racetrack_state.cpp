@@ -335,8 +335,8 @@ void AddToPhysicalWorld(Kelvane::Physics::PhysicalWorld& physicalWorld)
         racetrack.colliderWorld = &physicalWorld;
     }
     for (ObjectState* object : racetrack.objects) {
-        for (ComponentState& component : object->GetComponents()) {
-            component.OnAddedToWorld();
+        for (const auto& component : object->GetComponents()) {
+            component->OnAddedToWorld();
         }
     }
 }
@@ -350,8 +350,8 @@ void RemoveFromPhysicalWorld(Kelvane::Physics::PhysicalWorld& physicalWorld)
         racetrack.collider.reset();
     }
     for (ObjectState* object : racetrack.objects) {
-        for (ComponentState& component : object->GetComponents()) {
-            component.OnRemovedFromWorld();
+        for (const auto& component : object->GetComponents()) {
+            component->OnRemovedFromWorld();
         }
     }
     racetrack.root.RemoveAllChildren();
@@ -365,9 +365,9 @@ void Simulate()
         if (!object->IsActive()) {
             continue;
         }
-        for (ComponentState& component : object->GetComponents()) {
-            if (component.mActive != 0) {
-                component.OnSimulate();
+        for (const auto& component : object->GetComponents()) {
+            if (component->mActive != 0) {
+                component->OnSimulate();
             }
         }
     }

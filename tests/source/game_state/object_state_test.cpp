@@ -128,8 +128,8 @@ TEST(ObjectState, ActivationReachesOnlyComponentsWhoseOwnFlagIsSet)
         log.clear();
 
         std::vector<std::string> names;
-        for (const ComponentState& component : object.GetComponents()) {
-            names.push_back(static_cast<const LoggingComponent&>(component).mName);
+        for (const auto& component : object.GetComponents()) {
+            names.push_back(static_cast<const LoggingComponent&>(*component).mName);
         }
         EXPECT_EQ(names, (std::vector<std::string>{"on", "off"}));
     }
