@@ -4,6 +4,7 @@
 // written once into a temporary working folder and read back as the game
 // reads them.
 
+#include "bench/bench_working_folder.h"
 #include "ferndex/ferndex.h"
 #include "ferndex/ferndex_to_kel_graphics.h"
 #include "tests/kel/processed_mesh_file.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,12 +80,6 @@ class Racetrack {
 public:
     Racetrack()
     {
-        std::string folder = (std::filesystem::temp_directory_path() / "vellmara-bench-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr) {
-            std::abort();
-        }
-        mFolder = folder;
-        std::filesystem::current_path(mFolder);
         std::filesystem::create_directories("data/meshes");
         std::filesystem::create_directories("data/racetracks");
         // A 12 m road of eight lanes of quads in 4 m pieces, a kerb of four
@@ -118,12 +112,6 @@ public:
             std::abort();
         }
     }
-    ~Racetrack()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        std::filesystem::remove_all(mFolder, ignored);
-    }
     Racetrack(const Racetrack&) = delete;
     Racetrack& operator=(const Racetrack&) = delete;
 
@@ -149,7 +137,7 @@ private:
                 {"is_filled", DynamicStructure(filled)}});
     }
 
-    std::filesystem::path mFolder;
+    VellmaraBench::WorkingFolder mFolder;
     Ferndex::ImprovedTrackBundle mBundle;
     uint64 mNextKey = 0;
 };

@@ -3,6 +3,7 @@
 // driving round the test loop, and round a loop whose collider has about
 // 20,000 triangles.
 
+#include "bench/bench_working_folder.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
 #include "source/game_state/timing_and_scoring_state.h"
@@ -11,9 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 using namespace Vellmara::GameState;
 
@@ -22,27 +20,9 @@ namespace {
 constexpr RacecarIndex kRacecar{0};
 
 // The racetracks are written to a temporary folder of their own, removed at exit.
-class WorkingFolder {
+class RacetrackFolder : public VellmaraBench::WorkingFolder {
 public:
-    WorkingFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellmara-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        mPath = pattern;
-        std::filesystem::current_path(mPath);
-        TestRacetrack::WriteCatalogues();
-    }
-    ~WorkingFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
-        std::filesystem::remove_all(mPath, ignored);
-    }
-
-private:
-    std::filesystem::path mPath;
+    RacetrackFolder() { TestRacetrack::WriteCatalogues(); }
 };
 
 TestRacetrack::LoopOptions TestLoop()
@@ -69,7 +49,7 @@ TestRacetrack::LoopOptions LargeLoop()
 
 void BM_RacingStep(benchmark::State& state, const TestRacetrack::LoopOptions& options)
 {
-    static WorkingFolder folder;
+    static RacetrackFolder folder;
     RaceSessionState::Create(true, TestRacetrack::WriteLoopRacetrack(options));
     const DriverIndex driver = RaceSessionState::EnterCompetition({"license-bench", "Bench", 0});
     RaceSessionState::ReserveRacecar(driver);
