@@ -2,6 +2,7 @@
 // objects exist before the game's inner handler builds its own and are still
 // there when it releases its own, each time the context comes and goes; the
 // window events the inner handler gets; and the engine's version text.
+#include "effects_fixture.h"
 #include "grellwick/gl/gl_window_fixture.h"
 
 #include "grellwick/graphics/gw_renderer.h"
@@ -23,9 +24,15 @@ using VellmaraTest::RecordingHandler;
 const WindowProperties kSmallWindow{256, 256, -1, -1, WindowMode::Windowed, true};
 
 // The handler is process-wide and keeps its inner handler: each test gives
-// it back empty.
+// it back empty. The engine's particles take their texture from the data folder.
 class GameApplication3dTest : public VellmaraTest::GlWindowTest {
 protected:
+    void SetUp() override
+    {
+        GlWindowTest::SetUp();
+        std::filesystem::create_directories("data/textures");
+        VellmaraTest::WriteWholeFile("data/textures/smoke_particle.png", VellmaraTest::kWhitePixelPng);
+    }
     void TearDown() override
     {
         GameApplicationHandler::Instance().SetInnerHandler(nullptr);
