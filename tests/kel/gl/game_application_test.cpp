@@ -2,8 +2,8 @@
 // objects exist before the game's inner handler builds its own and are still
 // there when it releases its own, each time the context comes and goes; the
 // window events the inner handler gets; and the engine's version text.
-#include "effects_fixture.h"
 #include "grellwick/gl/gl_window_fixture.h"
+#include "particle_texture.h"
 
 #include "grellwick/graphics/gw_renderer.h"
 #include "kel/game/implementation/kely_game_application_handler.h"
@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         GlWindowTest::SetUp();
-        std::filesystem::create_directories("data/textures");
-        VellmaraTest::WriteWholeFile("data/textures/smoke_particle.png", VellmaraTest::kWhitePixelPng);
+        VellmaraTest::WriteParticleTexture();
     }
     void TearDown() override
     {

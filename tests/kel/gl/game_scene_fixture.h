@@ -6,6 +6,7 @@
 // boxes standing on it, seen from above and in front.
 
 #include "grellwick/gl/graphics_2d_fixture.h"
+#include "particle_texture.h"
 
 #include "grellwick/graphics/gw_renderer.h"
 #include "kel/core/kel_mesh_manager.h"
@@ -144,6 +145,7 @@ protected:
         mHandler.properties.height = kHeight;
         onCreateGraphics = [] { Kelvane::kelImplementation::CreateEngineGraphicsContext(); };
         onDestroyGraphics = [] { Kelvane::kelImplementation::DestroyEngineGraphicsContext(); };
+        WriteParticleTexture();
         OpenWindow();
     }
 
