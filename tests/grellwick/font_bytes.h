@@ -50,7 +50,7 @@ inline Bytes SquareGlyph()
 }
 
 // A glyph made of components placed by x and y offsets.
-inline Bytes CompositeGlyph(const std::vector<uint32>& components, uint32 placementFlag = 0x0002)
+inline Bytes CompositeGlyph(const std::vector<uint32>& components, uint32 placementFlag = 0x0002, int16 offset = 10)
 {
     Bytes glyph;
     for (uint32 value : {0xFFFFu, 0u, 0u, 500u, 500u}) {
@@ -60,8 +60,8 @@ inline Bytes CompositeGlyph(const std::vector<uint32>& components, uint32 placem
         const uint32 more = index + 1 < components.size() ? 0x0020 : 0;
         Put16(glyph, 0x0001 | placementFlag | more);  // 16-bit arguments
         Put16(glyph, components[index]);
-        Put16(glyph, 10);
-        Put16(glyph, 10);
+        Put16(glyph, static_cast<uint16>(offset));
+        Put16(glyph, static_cast<uint16>(offset));
     }
     return glyph;
 }

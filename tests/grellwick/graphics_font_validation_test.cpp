@@ -91,6 +91,30 @@ TEST(FontValidationTest, CompositeGlyphsMustNotLoopNestDeeplyOrExplode)
     EXPECT_FALSE(Accepted(matchedPoints));
 }
 
+// The outline reader keeps coordinates in 16 bits: a component moved (once
+// or through nesting) past that range is refused, one that stays in it is not.
+TEST(FontValidationTest, CompositeGlyphsMustKeepTheirPointsInSixteenBits)
+{
+    const struct {
+        int16 offset;
+        int levels;
+        bool accepted;
+    } cases[] = {
+        {32000, 1, true},    // the square reaches 32500
+        {32300, 1, false},   // 32800
+        {-32000, 1, true},   // the origin it carries stays at -32000
+        {16000, 2, true},    // 32000 + 500
+        {20000, 2, false},   // 40000 + 500
+    };
+    for (const auto& example : cases) {
+        FontBuilder font;
+        for (int level = 0; level < example.levels; ++level) {
+            font.glyphs.push_back(CompositeGlyph({static_cast<uint32>(font.glyphs.size() - 1)}, 0x0002, example.offset));
+        }
+        EXPECT_EQ(Accepted(font), example.accepted) << example.offset << " over " << example.levels << " levels";
+    }
+}
+
 // A simple glyph of one contour: its end point and the flag of each point,
 // every coordinate a positive one-byte delta of 10.
 Bytes OneContourGlyph(const std::vector<uint8>& flags)

@@ -3,6 +3,7 @@
 #include "grellwick/core/gw_defines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,25 @@ struct Span {
     uint32 U32(uint64 offset) const { return (static_cast<uint32>(U16(offset)) << 16) | U16(offset + 2); }
     Span Sub(uint64 offset, uint64 count) const { return {data + offset, count}; }
 };
+
+// The bounds of a glyph's outline coordinates, control points included.
+// Every outline the reader makes also holds the origin: it is the control
+// point it stores with straight segments.
+struct Box {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+
+    void Add(double x, double y)
+    {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+};
+
+// Whether the reader's conversion of a transformed coordinate to its 16-bit
+// storage is defined.
+bool FitsCoordinate(double value) { return value >= -32768.0 && value <= 32767.0; }
 
 struct Tables {
     Span cmap, head, hhea, hmtx, loca, glyf, maxp, kern, gpos;
@@ -144,9 +164,31 @@ bool StartsAContourOffCurveAtTheEnd(const Span& glyph, uint16 contourCount, cons
     return false;
 }
 
-// The points of a simple glyph, or false when its outline runs past its
-// bytes or would be read past its points.
-bool CheckSimpleGlyph(const Span& glyph, uint16 contourCount, uint64& pointCount)
+// Reads one axis of a simple glyph's delta-coded coordinates as the outline
+// reader does (each point kept as a 16-bit value) into [minimum, maximum].
+// shortFlag marks a one-byte delta whose sign sameFlag gives; without it,
+// sameFlag repeats the last value and otherwise two bytes follow.
+void AddCoordinates(const Span& glyph, uint64& cursor, const std::vector<uint8>& flags, uint8 shortFlag,
+                    uint8 sameFlag, double& minimum, double& maximum)
+{
+    int32 value = 0;
+    for (const uint8 flag : flags) {
+        if ((flag & shortFlag) != 0) {
+            const int32 delta = glyph.data[cursor++];
+            value += (flag & sameFlag) != 0 ? delta : -delta;
+        } else if ((flag & sameFlag) == 0) {
+            value += glyph.S16(cursor);
+            cursor += 2;
+        }
+        value = static_cast<int16>(value);
+        minimum = std::min(minimum, static_cast<double>(value));
+        maximum = std::max(maximum, static_cast<double>(value));
+    }
+}
+
+// The points of a simple glyph and the box of their coordinates, or false
+// when its outline runs past its bytes or would be read past its points.
+bool CheckSimpleGlyph(const Span& glyph, uint16 contourCount, uint64& pointCount, Box& box)
 {
     const uint64 endPoints = 10;
     if (!glyph.Has(endPoints, 2ull * contourCount + 2)) {
@@ -182,12 +224,61 @@ bool CheckSimpleGlyph(const Span& glyph, uint16 contourCount, uint64& pointCount
         coordinateBytes += (flag & 4) != 0 ? 1 : ((flag & 32) != 0 ? 0 : 2);
     }
     pointCount += 2ull * contourCount;
-    return glyph.Has(cursor, coordinateBytes);
+    if (!glyph.Has(cursor, coordinateBytes)) {
+        return false;
+    }
+    AddCoordinates(glyph, cursor, flags, 2, 16, box.minX, box.maxX);
+    AddCoordinates(glyph, cursor, flags, 4, 32, box.minY, box.maxY);
+    return true;
+}
+
+// A component of a composite glyph: the glyph it places and the transform
+// the outline reader applies to its points, x' = xScale * (a x + c y + e),
+// y' = yScale * (b x + d y + f), with the reader's single-precision values.
+struct Component {
+    uint16 glyph = 0;
+    float a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    float xScale = 1, yScale = 1;
+};
+
+float F2Dot14(const Span& glyph, uint64 offset) { return static_cast<float>(glyph.S16(offset)) / 16384.0f; }
+
+// The transform part of a component record that starts at cursor; the record
+// is known to lie inside the glyph's bytes.
+Component ReadComponent(const Span& glyph, uint64 cursor)
+{
+    Component component;
+    const uint16 flags = glyph.U16(cursor);
+    component.glyph = glyph.U16(cursor + 2);
+    cursor += 4;
+    if ((flags & 1) != 0) {
+        component.e = glyph.S16(cursor);
+        component.f = glyph.S16(cursor + 2);
+        cursor += 4;
+    } else {
+        component.e = static_cast<int8>(glyph.data[cursor]);
+        component.f = static_cast<int8>(glyph.data[cursor + 1]);
+        cursor += 2;
+    }
+    if ((flags & 8) != 0) {
+        component.a = component.d = F2Dot14(glyph, cursor);
+    } else if ((flags & 0x40) != 0) {
+        component.a = F2Dot14(glyph, cursor);
+        component.d = F2Dot14(glyph, cursor + 2);
+    } else if ((flags & 0x80) != 0) {
+        component.a = F2Dot14(glyph, cursor);
+        component.b = F2Dot14(glyph, cursor + 2);
+        component.c = F2Dot14(glyph, cursor + 4);
+        component.d = F2Dot14(glyph, cursor + 6);
+    }
+    component.xScale = std::sqrt(component.a * component.a + component.b * component.b);
+    component.yScale = std::sqrt(component.c * component.c + component.d * component.d);
+    return component;
 }
 
 // The components of a composite glyph, or false when a record runs past
 // its bytes.
-bool ReadComponents(const Span& glyph, std::vector<uint16>& components)
+bool ReadComponents(const Span& glyph, std::vector<Component>& components)
 {
     uint64 cursor = 10;
     uint16 flags = 0;
@@ -201,20 +292,40 @@ bool ReadComponents(const Span& glyph, std::vector<uint16>& components)
         if ((flags & 2) == 0) {
             return false;
         }
-        components.push_back(glyph.U16(cursor + 2));
+        const uint64 start = cursor;
         cursor += 4 + ((flags & 1) != 0 ? 4 : 2);
         cursor += (flags & 8) != 0 ? 2 : ((flags & 0x40) != 0 ? 4 : ((flags & 0x80) != 0 ? 8 : 0));
         if (cursor > glyph.size) {
             return false;
         }
+        components.push_back(ReadComponent(glyph, start));
     } while ((flags & 0x20) != 0);
+    return true;
+}
+
+// The component's box after its transform, or false when a transformed
+// point would not fit the 16-bit coordinates the reader stores it in. The
+// transform is affine, so the box's corners bound every transformed point.
+bool TransformBox(const Component& component, const Box& box, Box& transformed)
+{
+    for (const double x : {box.minX, box.maxX}) {
+        for (const double y : {box.minY, box.maxY}) {
+            const double newX = component.xScale * (component.a * x + component.c * y + component.e);
+            const double newY = component.yScale * (component.b * x + component.d * y + component.f);
+            if (!FitsCoordinate(newX) || !FitsCoordinate(newY)) {
+                return false;
+            }
+            transformed.Add(newX, newY);
+        }
+    }
     return true;
 }
 
 class GlyphChecker {
 public:
     GlyphChecker(const Tables& tables, const std::vector<GlyphRange>& ranges)
-        : mTables(tables), mRanges(ranges), mPoints(ranges.size(), kUnchecked), mHeights(ranges.size(), 0)
+        : mTables(tables), mRanges(ranges), mPoints(ranges.size(), kUnchecked), mHeights(ranges.size(), 0),
+          mBoxes(ranges.size())
     {
     }
 
@@ -256,10 +367,10 @@ private:
                 return false;
             }
             const int16 contours = bytes.S16(0);
-            if (contours > 0 && !CheckSimpleGlyph(bytes, static_cast<uint16>(contours), points)) {
+            if (contours > 0 && !CheckSimpleGlyph(bytes, static_cast<uint16>(contours), points, mBoxes[glyph])) {
                 return false;
             }
-            if (contours < 0 && !CheckComposite(bytes, depth, points, mHeights[glyph])) {
+            if (contours < 0 && !CheckComposite(bytes, depth, points, mHeights[glyph], mBoxes[glyph])) {
                 return false;
             }
         }
@@ -267,19 +378,22 @@ private:
         return points <= kMaximumExpandedPoints;
     }
 
-    bool CheckComposite(const Span& bytes, int depth, uint64& points, int& height)
+    bool CheckComposite(const Span& bytes, int depth, uint64& points, int& height, Box& box)
     {
-        std::vector<uint16> components;
+        std::vector<Component> components;
         if (!ReadComponents(bytes, components)) {
             return false;
         }
-        for (const uint16 component : components) {
-            if (!Check(component, depth + 1)) {
+        for (const Component& component : components) {
+            if (!Check(component.glyph, depth + 1)) {
                 return false;
             }
-            if (component < mPoints.size()) {
-                points += mPoints[component];
-                height = std::max(height, mHeights[component] + 1);
+            if (component.glyph < mPoints.size()) {
+                points += mPoints[component.glyph];
+                height = std::max(height, mHeights[component.glyph] + 1);
+                if (!TransformBox(component, mBoxes[component.glyph], box)) {
+                    return false;
+                }
             }
             if (points > kMaximumExpandedPoints || height > kMaximumCompositeDepth) {
                 return false;
@@ -292,6 +406,7 @@ private:
     const std::vector<GlyphRange>& mRanges;
     std::vector<uint64> mPoints;
     std::vector<int> mHeights;
+    std::vector<Box> mBoxes;
 };
 
 // The character-map subtable the reader selects: the last Unicode one.
