@@ -1,7 +1,7 @@
 #include "source/game_client/entities_3d/racetrack_graphic.h"
 
 #include "ferndex/data_resource_table.h"
-#include "source/game_client/user_interface/client_constants.h"
+#include "source/game_client/client_constants.h"
 #include "source/game_state/game_state_events.h"
 #include "source/game_state/racetrack_state.h"
 
@@ -57,7 +57,8 @@ void RacetrackGraphic::CreateLegacyGraphics(const Ferndex::TrackBundle& trackBun
 {
     Ferndex::CreateLegacySplineGraphics(mLegacySplineGraphics, trackBundle, splineDefinitions);
     for (const Ferndex::Legacy::TrackDecal& trackDecal : trackBundle.trackDecals) {
-        mLegacyDecals.push_back(std::make_unique<Kelvane::Graphics::Decal>(trackDecal.materialFile, trackDecal.decalToWorld));
+        mLegacyDecals.push_back(
+            std::make_unique<Kelvane::Graphics::Decal>(trackDecal.materialFile, trackDecal.decalToWorld));
     }
     // Made while hidden, they stay hidden until the racetrack is shown.
     ShowOwnGraphics(*mShown);
@@ -110,7 +111,8 @@ void RacetrackGraphic::SeatCrowd(const Matrix4& crowdToWorld)
             seatToCrowd[12] = 2.0f * static_cast<float>(seat) - 6.02f;
             seatToCrowd[13] = static_cast<float>(row) + 2.76f;
             seatToCrowd[14] = 2.0f * static_cast<float>(row) - 1.7099991f;
-            auto spectator = std::make_unique<SpectatorGraphic>(Grellwick::Math::MultiplyMatricesCopy(seatToCrowd, crowdToWorld));
+            auto spectator =
+                std::make_unique<SpectatorGraphic>(Grellwick::Math::MultiplyMatricesCopy(seatToCrowd, crowdToWorld));
             spectator->GetGraphic().SetVisible(*mShown);
             mSpectators.push_back(std::move(spectator));
         }

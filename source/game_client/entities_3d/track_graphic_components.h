@@ -64,7 +64,10 @@ public:
 
 protected:
     void ShowGraphics(bool visible) override { mGraphic->SetVisible(visible); }
-    void MoveGraphics(const Grellwick::Math::Matrix4& objectToWorld) override { mGraphic->SetObjectToWorld(objectToWorld); }
+    void MoveGraphics(const Grellwick::Math::Matrix4& objectToWorld) override
+    {
+        mGraphic->SetObjectToWorld(objectToWorld);
+    }
 
 private:
     std::unique_ptr<Kelvane::Graphics::Graphic> mGraphic;

@@ -6,7 +6,7 @@
 
 #include "tests/source/game_state/race_fixture.h"
 
-#include "source/game_client/user_interface/client_constants.h"
+#include "source/game_client/client_constants.h"
 #include "source/game_state/game_state_events.h"
 
 #include <cmath>
@@ -122,8 +122,8 @@ bool ComponentShows(const std::string& objectName)
     return std::all_of(graphics.begin(), graphics.end(), [](const auto& graphic) { return graphic->IsVisible(); });
 }
 
-// Two legacy splines, the second without a catalogue entry of its own mesh,
-// and one legacy decal.
+// Two legacy splines of a catalogue entry without a mesh file, and one
+// legacy decal.
 struct LegacyBundle {
     LegacyBundle()
     {
@@ -226,8 +226,8 @@ TEST_F(RacetrackGraphicTest, ACrowdIsThreeRowsOfSevenThatBobOutOfStep)
     for (int row = 0; row < RacetrackGraphic::kCrowdRows; ++row) {
         for (int seat = 0; seat < RacetrackGraphic::kCrowdSeats; ++seat) {
             SCOPED_TRACE(testing::Message() << "row " << row << " seat " << seat);
-            const Grellwick::Math::Matrix4& placed =
-                graphic.GetSpectators()[static_cast<size_t>(row * RacetrackGraphic::kCrowdSeats + seat)]->GetGraphic().GetObjectToWorld();
+            const size_t index = static_cast<size_t>(row * RacetrackGraphic::kCrowdSeats + seat);
+            const Grellwick::Math::Matrix4& placed = graphic.GetSpectators()[index]->GetGraphic().GetObjectToWorld();
             const Vector3 expected = kStandPosition + kStandX * (2.0f * seat - 6.02f) + kStandUp * (row + 2.76f) +
                                      kStandZ * (2.0f * row - 1.7099991f);
             EXPECT_NEAR(placed[12], expected.x, 1e-4f);
@@ -242,14 +242,15 @@ TEST_F(RacetrackGraphicTest, ACrowdIsThreeRowsOfSevenThatBobOutOfStep)
     const auto lift = [&](size_t index) {
         return graphic.GetSpectators()[index]->GetGraphic().GetObjectToWorld()[13] - bases[index].y;
     };
-    graphic.OnUpdate(period / 8.0f);
+    const float elapsed = period / 8.0f;
+    graphic.OnUpdate(elapsed);
     std::vector<float> lifts;
     for (size_t index = 0; index < bases.size(); ++index) {
         const Grellwick::Math::Matrix4& placed = graphic.GetSpectators()[index]->GetGraphic().GetObjectToWorld();
         EXPECT_EQ(placed[12], bases[index].x);
         EXPECT_EQ(placed[14], bases[index].z);
-        EXPECT_NEAR(lift(index), SpectatorGraphic::kBobHeight * std::sin(bases[index].x * bases[index].z + period / 2.0f),
-                    1e-4f);
+        const float phase = bases[index].x * bases[index].z + SpectatorGraphic::kBobSpeed * elapsed;
+        EXPECT_NEAR(lift(index), SpectatorGraphic::kBobHeight * std::sin(phase), 1e-4f);
         lifts.push_back(lift(index));
     }
     EXPECT_NE(lifts[0], lifts[1]) << "neighbours bob out of step";

@@ -110,7 +110,8 @@ protected:
         mHalfSize = halfSize;
         const float scale = 1.0f / halfSize;
         // Height 1 lies at depth 0.45, 10 at 0: higher is nearer.
-        const Matrix4 worldToView{{scale, 0, 0, 0, 0, 0, 0.1f, 0, 0, -scale, 0, 0, -centreX * scale, centreZ * scale, 0, 1}};
+        const Matrix4 worldToView{
+            {scale, 0, 0, 0, 0, 0, 0.1f, 0, 0, -scale, 0, 0, -centreX * scale, centreZ * scale, 0, 1}};
         BeginScene();
         Kelvane::Graphics::TheRenderQueue().Render(worldToView, nullptr, 0, 1);
         EndScene();
