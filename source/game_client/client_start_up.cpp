@@ -132,9 +132,9 @@ int RunClient(const GameSettings& commandLine)
     application->SetWindowTitle("Vellmara");
     LoadSharedResources();
 
-    // The scene manager is created here (after the window and the shared
-    // resources, before the client mode is set) once the client's scenes
-    // exist; the main loop then starts with the racing scene.
+    // Scenes: SceneManager::Create belongs here, after the window and the
+    // shared resources and before the client mode is set; the main loop then
+    // starts with the racing scene in place of the empty one.
     if (!commandLine.GetBoolean("server", false)) {
         SetCommandLineTrack(commandLine.GetString("play_track", ""));
     }
@@ -142,7 +142,7 @@ int RunClient(const GameSettings& commandLine)
     application->RunGame(firstScene);
 
     SaveWindowPlacement(commandLine, *application);
-    // The scene manager is destroyed here, before the application.
+    // Scenes: SceneManager::Destroy belongs here, before the application.
     theApplication = nullptr;
     application.reset();
     return 0;
