@@ -105,6 +105,28 @@ TEST(TextLayoutTest, HeightFollowsTheFontsVerticalMetricsAndSidesArePowersOfTwo)
     }
 }
 
+// The game's layouts are measured against these metrics; the build gives the
+// embedded font them, in both tables that readers take them from.
+TEST(TextLayoutTest, TheBuiltInFontHasTheLayoutsVerticalMetrics)
+{
+    const VerticalMetrics metrics = BuiltInMetrics();
+    EXPECT_EQ(metrics.unitsPerEm, 2048);
+    EXPECT_EQ(metrics.ascender, 2185);
+    EXPECT_EQ(metrics.descender, -788);
+    EXPECT_EQ(metrics.lineGap, 51);
+    const unsigned char* os2 = FindTable("OS/2");
+    ASSERT_NE(os2, nullptr);
+    EXPECT_EQ(ReadInt16(os2 + 68), 2185);
+    EXPECT_EQ(ReadInt16(os2 + 70), -788);
+    EXPECT_EQ(ReadInt16(os2 + 72), 51);
+    EXPECT_EQ(static_cast<uint16>(ReadInt16(os2 + 74)), 2185);
+    EXPECT_EQ(static_cast<uint16>(ReadInt16(os2 + 76)), 788);
+
+    // At one pixel per unit a line is the three metrics and the rasteriser's
+    // one pixel of margin high.
+    EXPECT_EQ(Rasterize("H", 2048.0f).textHeight, 2185 + 788 + 51 + 1);
+}
+
 TEST(TextLayoutTest, WidthGrowsWithTheStringAndKerningPullsPairsTogether)
 {
     const TextImage a = Rasterize("A", 100.0f);

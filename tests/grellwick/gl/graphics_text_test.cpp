@@ -53,7 +53,8 @@ TEST_F(GlTextTest, ImagesAreMadeOnlyWhenStringSizeOrFontChange)
     const uint32 texture = text.GetImage()->texture;
     EXPECT_GT(text.GetPixelWidth(), 0);
     EXPECT_EQ(text.GetPixelHeight(), text.GetImage()->textHeight);
-    EXPECT_EQ(text.GetImage()->textureHeight, 32);
+    // A 25-pixel line of the built-in font is 38 pixels high.
+    EXPECT_EQ(text.GetImage()->textureHeight, 64);
 
     text.SetText("Vellmara", 25.000001f, "");
     EXPECT_EQ(text.GetImage()->texture, texture);

@@ -1,16 +1,23 @@
 // The real game client, started as the player starts it, with a user data
-// folder of its own: it logs its start, opens its window, is ended by SIGTERM
-// (SDL turns it into the window's quit event), saves "settings.cfg" and shuts
-// down cleanly. A damaged settings file survives, and options given for one
-// run are not saved.
+// folder of its own: it logs its start and versions, shows the splash in its
+// window, is ended by SIGTERM (SDL turns it into the quit event) or by the
+// window's close, saves "settings.cfg" and shuts down cleanly. A damaged
+// settings file survives, options given for one run are not saved, and
+// "--multi" starts the other players' copies of the program.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,10 +27,131 @@ namespace {
 
 using VellmaraTest::ReadWholeFile;
 
+// Bounds against a hang, not timing assertions.
+template <typename Condition>
+bool WaitFor(Condition condition, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The test's own connection to the virtual display, to find the client's
+// window, look at it and close it as a window manager would.
+class DisplayConnection {
+public:
+    DisplayConnection() : mDisplay(XOpenDisplay(nullptr))
+    {
+        // A window that goes away between two requests is no reason to end
+        // the test program, which is Xlib's default answer.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
+    ~DisplayConnection()
+    {
+        if (mDisplay != nullptr) {
+            XCloseDisplay(mDisplay);
+        }
+    }
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+    bool IsOpen() const { return mDisplay != nullptr; }
+
+    // The viewable window the process made (SDL names its process on its
+    // windows), or 0.
+    Window FindWindowOf(pid_t process) { return Search(DefaultRootWindow(mDisplay), process); }
+
+    // True when some pixel near the window's centre is not black.
+    bool ShowsSomethingAtTheCentre(Window window)
+    {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(mDisplay, window, &attributes) == 0 || attributes.width < 64 || attributes.height < 64) {
+            return false;
+        }
+        XImage* image = XGetImage(mDisplay, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return false;
+        }
+        bool lit = false;
+        for (int y = 0; y < 64 && !lit; ++y) {
+            for (int x = 0; x < 64 && !lit; ++x) {
+                lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+            }
+        }
+        XDestroyImage(image);
+        return lit;
+    }
+
+    // What a window manager sends when the player clicks the close button.
+    void RequestClose(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(mDisplay, window, False, NoEventMask, &event);
+        XFlush(mDisplay);
+    }
+
+private:
+    Window Search(Window window, pid_t process)
+    {
+        if (IsViewableWindowOf(window, process)) {
+            return window;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(mDisplay, window, &root, &parent, &children, &count) == 0) {
+            return 0;
+        }
+        Window found = 0;
+        for (unsigned int index = 0; index < count && found == 0; ++index) {
+            found = Search(children[index], process);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    bool IsViewableWindowOf(Window window, pid_t process)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        const Atom pidAtom = XInternAtom(mDisplay, "_NET_WM_PID", False);
+        if (XGetWindowProperty(mDisplay, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining,
+                               &data) != Success ||
+            data == nullptr) {
+            return false;
+        }
+        const bool ours = format == 32 && items == 1 && *reinterpret_cast<long*>(data) == process;
+        XFree(data);
+        XWindowAttributes attributes{};
+        return ours && XGetWindowAttributes(mDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    ::Display* mDisplay;
+};
+
 class ClientProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(mDisplay.IsOpen());
         mRoot = std::filesystem::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(mRoot / "work");
         std::filesystem::create_directories(UserFolder());
@@ -34,28 +162,48 @@ protected:
     std::filesystem::path UserFolder() const { return mRoot / "xdg" / "Corvanix" / "Vellmara"; }
     std::string UserFile(const std::string& name) const { return (UserFolder() / name).string(); }
 
-    // Starts the client, waits until it has opened its window and run a while,
-    // ends it with SIGTERM and returns its exit status (-1 when it did not end).
-    int RunUntilTerminated(std::vector<std::string> options, const std::string& logName = "client_log.txt")
+    pid_t Start(std::vector<std::string> options)
     {
         options.insert(options.begin(), VELLMARA_PROGRAM);
         const pid_t child = fork();
         if (child == 0) {
             StartProgram(options);
         }
-        // Bounds against a hang, not timing assertions.
-        WaitFor([&] { return ReadWholeFile(UserFile(logName)).find("Starting ") != std::string::npos; }, 120);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        kill(child, SIGTERM);
+        return child;
+    }
+
+    // The client's window once it is open, or 0.
+    Window WaitForWindow(pid_t process)
+    {
+        Window window = 0;
+        WaitFor([&] { return (window = mDisplay.FindWindowOf(process)) != 0; }, 120);
+        return window;
+    }
+
+    // The exit status of a child (-1 when it did not end and was killed).
+    static int WaitForExit(pid_t process)
+    {
         int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 120);
+        const bool ended = WaitFor([&] { return waitpid(process, &status, WNOHANG) == process; }, 120);
         if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            kill(process, SIGKILL);
+            waitpid(process, &status, 0);
             return -1;
         }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+
+    // Starts the client, waits until its window is open, ends it with
+    // SIGTERM and returns its exit status.
+    int RunUntilTerminated(std::vector<std::string> options)
+    {
+        const pid_t child = Start(std::move(options));
+        EXPECT_NE(WaitForWindow(child), 0u);
+        kill(child, SIGTERM);
+        return WaitForExit(child);
+    }
+
+    DisplayConnection mDisplay;
 
 private:
     [[noreturn]] void StartProgram(const std::vector<std::string>& options)
@@ -75,32 +223,72 @@ private:
         _exit(127);
     }
 
-    template <typename Condition>
-    static bool WaitFor(Condition condition, int seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
-
     std::filesystem::path mRoot;
 };
+
+// The arguments a process was started with.
+std::vector<std::string> ArgumentsOf(pid_t process)
+{
+    std::ifstream file("/proc/" + std::to_string(process) + "/cmdline", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\0', start);
+        arguments.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return arguments;
+}
+
+// A child process of the given parent, or 0.
+pid_t ChildOf(pid_t parent)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("PPid:", 0) == 0 && std::stoi(line.substr(5)) == parent) {
+                return static_cast<pid_t>(std::stoi(name));
+            }
+        }
+    }
+    return 0;
+}
 
 TEST_F(ClientProgramTest, StartsLogsItsVersionsAndShutsDownCleanlySavingTheSettings)
 {
     ASSERT_EQ(RunUntilTerminated({}), 0);
     const std::string log = ReadWholeFile(UserFile("client_log.txt"));
-    EXPECT_NE(log.find("Gameplay: Starting Vellmara v0.1.0\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Gameplay:     Ferndex v"), std::string::npos);
-    EXPECT_NE(log.find("Gameplay:     Grellwick v"), std::string::npos);
-    EXPECT_NE(log.find("Gameplay: Clean shutdown."), std::string::npos);
+    const size_t start = log.find("Gameplay: Starting Vellmara v0.1.0\n");
+    ASSERT_NE(start, std::string::npos) << log;
+    // The version lines follow the start in this order.
+    size_t position = start;
+    for (const char* line : {"Gameplay:     Ferndex v", "Gameplay:     Kelvane v0.3.3-release\n", "Gameplay:     Grellwick v"}) {
+        position = log.find(line, position);
+        ASSERT_NE(position, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_NE(log.find("Gameplay: Clean shutdown.", position), std::string::npos);
     const std::string settings = ReadWholeFile(UserFile("settings.cfg"));
     EXPECT_NE(settings.find("\"window_width\":1280"), std::string::npos) << settings;
+}
+
+TEST_F(ClientProgramTest, ShowsTheSplashAndClosesWithItsWindow)
+{
+    const pid_t child = Start({"--x", "30", "--y", "40", "--width", "640", "--height", "360"});
+    const Window window = WaitForWindow(child);
+    ASSERT_NE(window, 0u);
+    // The splash's logo lights the window's centre on black.
+    EXPECT_TRUE(WaitFor([&] { return mDisplay.ShowsSomethingAtTheCentre(window); }, 60));
+    mDisplay.RequestClose(window);
+    ASSERT_EQ(WaitForExit(child), 0);
+    EXPECT_NE(ReadWholeFile(UserFile("client_log.txt")).find("Gameplay: Clean shutdown."), std::string::npos);
+    // The placement of this run is what the window had when it closed.
+    const std::string settings = ReadWholeFile(UserFile("settings.cfg"));
+    EXPECT_NE(settings.find("\"window_position_x\":30"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"window_position_y\":40"), std::string::npos) << settings;
 }
 
 TEST_F(ClientProgramTest, ADamagedSettingsFileSurvivesAsBad)
@@ -123,8 +311,40 @@ TEST_F(ClientProgramTest, OptionsHoldForOneRunAndStayInsideTheUserFolder)
     EXPECT_NE(log.find("\"../outside_log.txt\" is not a file name"), std::string::npos);
     EXPECT_NE(ReadWholeFile(UserFile("settings.cfg")).find("\"fullscreen\":false"), std::string::npos);
 
-    ASSERT_EQ(RunUntilTerminated({"--log", "second_log.txt"}, "second_log.txt"), 0);
+    ASSERT_EQ(RunUntilTerminated({"--log", "second_log.txt"}), 0);
     EXPECT_NE(ReadWholeFile(UserFile("second_log.txt")).find("Clean shutdown."), std::string::npos);
+}
+
+// "--multi 2" starts one more copy of the program as player 2; neither
+// window saves the settings.
+TEST_F(ClientProgramTest, MultiStartsTheSecondPlayersCopy)
+{
+    // Orphans come to this test program, so the copy can be waited for
+    // whichever process ends first.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t child = Start({"--multi", "2"});
+    pid_t copy = 0;
+    EXPECT_TRUE(WaitFor([&] { return (copy = ChildOf(child)) != 0; }, 120));
+    std::vector<std::string> copyArguments;
+    if (copy != 0) {
+        // Started, and no longer the launcher's own image.
+        EXPECT_NE(WaitForWindow(copy), 0u);
+        copyArguments = ArgumentsOf(copy);
+        kill(copy, SIGTERM);
+    }
+    EXPECT_NE(WaitForWindow(child), 0u);
+    kill(child, SIGTERM);
+    EXPECT_EQ(WaitForExit(child), 0);
+    ASSERT_NE(copy, 0);
+    EXPECT_EQ(WaitForExit(copy), 0);
+
+    const std::vector<std::string> expected = {"/proc/self/exe", "--developer", "--split", "2", "--x", "2880", "--y",
+                                               "0", "--width", "960", "--height", "500", "--fullscreen", "0", "--log",
+                                               "client_2_log.txt"};
+    EXPECT_EQ(copyArguments, expected);
+    EXPECT_NE(ReadWholeFile(UserFile("client_2_log.txt")).find("Gameplay: Clean shutdown."), std::string::npos);
+    EXPECT_NE(ReadWholeFile(UserFile("client_log.txt")).find("Gameplay: Clean shutdown."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(UserFile("settings.cfg")));
 }
 
 } // namespace
