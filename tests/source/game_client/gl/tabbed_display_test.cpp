@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Grellwick::Graphics::AnchorLocation;
@@ -20,41 +22,48 @@ using namespace Vellmara::GameClient::UserInterface;
 
 class TabbedDisplayTest : public VellmaraTest::WidgetTest {
 protected:
+    // The window, the sheet, then the display drawn from it.
+    void Create()
+    {
+        Open();
+        display = std::make_unique<TabbedDisplayGraphic>();
+    }
+
     // Tab "Graphics" with three checkbox rows, tab "Audio" with one slider
     // row; then the display is placed at scale 0.2 with its top-left at
     // (0, 20), so a tab button is 40 x 12 on the screen and the first row's
     // controls start at (128, 32).
     void Build()
     {
+        Create();
+        display->AddTab("Graphics");
         for (int row = 0; row < 3; ++row) {
             auto* checkbox = new CheckboxGraphic();
             checkbox->SetChecked(false);
             checkboxes.push_back(checkbox);
-            display.AddControl(new LabelGraphic("Row " + std::to_string(row)), checkbox);
+            display->AddControl(new LabelGraphic("Row " + std::to_string(row)), checkbox);
         }
-        display.AddTab("Audio");
+        display->AddTab("Audio");
         slider = new SliderBarGraphic();
-        display.AddControl(new LabelGraphic("Music Volume"), slider);
-        display.SetOrigin(AnchorLocation::TopLeft, {});
-        display.SetScale(0.2f);
-        display.SetPosition(0, 20);
+        display->AddControl(new LabelGraphic("Music Volume"), slider);
+        display->SetOrigin(AnchorLocation::TopLeft, {});
+        display->SetScale(0.2f);
+        display->SetPosition(0, 20);
     }
 
-    void Update() { display.Update(kFrameTime); }
+    void Update() { display->Update(kFrameTime); }
 
-    TabbedDisplayGraphic display;
+    std::unique_ptr<TabbedDisplayGraphic> display;
     std::vector<CheckboxGraphic*> checkboxes;
     SliderBarGraphic* slider = nullptr;
 };
 
 TEST_F(TabbedDisplayTest, RowsLandWhereTheLayoutPutsThem)
 {
-    Open();
-    display.AddTab("Graphics");
     Build();
-    ASSERT_EQ(display.GetTabCount(), 2u);
-    EXPECT_EQ(display.GetPixelWidth(), 1240);
-    EXPECT_EQ(display.GetPixelHeight(), 760);
+    ASSERT_EQ(display->GetTabCount(), 2u);
+    EXPECT_EQ(display->GetPixelWidth(), 1240);
+    EXPECT_EQ(display->GetPixelHeight(), 760);
     // Each row's label ends at x = 600 and its control starts at x = 640;
     // the third row is centred at 250, the first row of a new tab at 90.
     const struct {
@@ -63,7 +72,7 @@ TEST_F(TabbedDisplayTest, RowsLandWhereTheLayoutPutsThem)
         float y;
     } cases[] = {{0, 0, 90}, {0, 1, 170}, {0, 2, 250}, {1, 0, 90}};
     for (const auto& test : cases) {
-        const std::vector<BaseControlGraphic*>& controls = display.GetTabControls(test.tab);
+        const std::vector<BaseControlGraphic*>& controls = display->GetTabControls(test.tab);
         const BaseControlGraphic& label = *controls.at(test.row * 2);
         const BaseControlGraphic& control = *controls.at(test.row * 2 + 1);
         EXPECT_EQ(label.GetPosition(), (Vector2{600, test.y})) << test.tab << test.row;
@@ -71,14 +80,12 @@ TEST_F(TabbedDisplayTest, RowsLandWhereTheLayoutPutsThem)
         EXPECT_EQ(label.GetOrigin(), (Vector2{static_cast<float>(label.GetPixelWidth()), label.GetPixelHeight() / 2.0f}));
         EXPECT_EQ(control.GetOrigin(), (Vector2{0, control.GetPixelHeight() / 2.0f}));
     }
-    EXPECT_TRUE(display.GetTabButton(0).selected);
-    EXPECT_FALSE(display.GetTabButton(1).selected);
+    EXPECT_TRUE(display->GetTabButton(0).selected);
+    EXPECT_FALSE(display->GetTabButton(1).selected);
 }
 
 TEST_F(TabbedDisplayTest, ClickingATabSelectsItAndOnlyItsRowsTakeInput)
 {
-    Open();
-    display.AddTab("Graphics");
     Build();
     RunFrames([&] { Update(); },
               {
@@ -86,15 +93,15 @@ TEST_F(TabbedDisplayTest, ClickingATabSelectsItAndOnlyItsRowsTakeInput)
                   {[] { MoveMouse(60, 15); }},
                   {[] { LeftButton(true); },
                    [&] {
-                       EXPECT_EQ(display.GetSelectedTab(), 1u);
-                       EXPECT_FALSE(display.GetTabButton(0).selected);
-                       EXPECT_TRUE(display.GetTabButton(1).selected);
+                       EXPECT_EQ(display->GetSelectedTab(), 1u);
+                       EXPECT_FALSE(display->GetTabButton(0).selected);
+                       EXPECT_TRUE(display->GetTabButton(1).selected);
                    }},
                   // The buttons show the selection from the next frame on.
                   {[] { LeftButton(false); },
                    [&] {
-                       EXPECT_EQ(display.GetTabButton(1).GetBackgroundColor().GetColorARGB(), 0xFF2E9FFFu);
-                       EXPECT_EQ(display.GetTabButton(0).GetBackgroundColor().GetColorARGB(), 0x80323232u);
+                       EXPECT_EQ(display->GetTabButton(1).GetBackgroundColor().GetColorARGB(), 0xFF2E9FFFu);
+                       EXPECT_EQ(display->GetTabButton(0).GetBackgroundColor().GetColorARGB(), 0x80323232u);
                    }},
                   // The first rows of both tabs lie here: the slider takes
                   // the press, the hidden tab's checkbox does not.
@@ -111,15 +118,13 @@ TEST_F(TabbedDisplayTest, ClickingATabSelectsItAndOnlyItsRowsTakeInput)
 
 TEST_F(TabbedDisplayTest, PageKeysStepThroughTheTabsWithoutWrapping)
 {
-    Open();
-    display.AddTab("Graphics");
     Build();
-    display.AddTab("Input");
+    display->AddTab("Input");
     const std::vector<std::pair<SDL_Keycode, size_t>> presses = {
         {SDLK_PAGEDOWN, 1}, {SDLK_PAGEDOWN, 2}, {SDLK_PAGEDOWN, 2}, {SDLK_PAGEUP, 1}, {SDLK_PAGEUP, 0}, {SDLK_PAGEUP, 0}};
     std::vector<Frame> frames = {{[] { MoveMouse(250, 250); }}};
     for (const auto& [key, selected] : presses) {
-        frames.push_back({[key] { Key(key, true); }, [&, selected] { EXPECT_EQ(display.GetSelectedTab(), selected); }});
+        frames.push_back({[key] { Key(key, true); }, [&, selected] { EXPECT_EQ(display->GetSelectedTab(), selected); }});
         frames.push_back({[key] { Key(key, false); }});
     }
     RunFrames([&] { Update(); }, frames);
@@ -127,8 +132,6 @@ TEST_F(TabbedDisplayTest, PageKeysStepThroughTheTabsWithoutWrapping)
 
 TEST_F(TabbedDisplayTest, FocusMovesAmongTheSelectedTabsControlsOnly)
 {
-    Open();
-    display.AddTab("Graphics");
     Build();
     RunFrames([&] { Update(); },
               {
@@ -182,30 +185,28 @@ TEST_F(TabbedDisplayTest, DisabledHiddenOrTablessDisplaysTakeNoInput)
 
 TEST_F(TabbedDisplayTest, ARowBeforeAnyTabIsReportedAndDroppedNotFatal)
 {
-    Open();
-    VellmaraTest::ErrorRecorder errors;
+    Create();
     VellmaraTest::LogCapture log("tabs.log", "Gameplay", 1);
-    display.AddControl(new LabelGraphic("Lost"), new CheckboxGraphic());
+    display->AddControl(new LabelGraphic("Lost"), new CheckboxGraphic());
     EXPECT_TRUE(log.Contains("Error: Can't add a control before adding at least a single tab..."));
-    EXPECT_TRUE(errors.Empty());
-    EXPECT_EQ(display.GetTabCount(), 0u);
+    // No error report: that would end the client.
+    EXPECT_TRUE(mErrors.Empty());
+    EXPECT_EQ(display->GetTabCount(), 0u);
 
     // The display goes on working: the next row is the first of its tab.
-    display.AddTab("Graphics");
-    display.AddControl(new LabelGraphic("Kept"), new CheckboxGraphic());
-    EXPECT_EQ(display.GetTabControls(0).at(1)->GetPosition(), (Vector2{640, 90}));
+    display->AddTab("Graphics");
+    display->AddControl(new LabelGraphic("Kept"), new CheckboxGraphic());
+    EXPECT_EQ(display->GetTabControls(0).at(1)->GetPosition(), (Vector2{640, 90}));
 }
 
 TEST_F(TabbedDisplayTest, PanelIsDrawnWhereTheLayoutPutsItsParts)
 {
-    Open();
-    display.AddTab("Graphics");
     Build();
     checkboxes[0]->SetChecked(true);
     Update();
 
     BeginFrame();
-    display.Render();
+    display->Render();
     const VellmaraTest::Pixel checkedBox = ReadPixel(134, 38);
     const VellmaraTest::Pixel uncheckedBox = ReadPixel(134, 54);
     const VellmaraTest::Pixel panel = ReadPixel(60, 120);
@@ -225,7 +226,7 @@ TEST_F(TabbedDisplayTest, PanelIsDrawnWhereTheLayoutPutsItsParts)
     };
     // Entry 5 (0x80323232) is a half-transparent dark grey; the unselected
     // tab is drawn in it too, and the unchecked box's fill lies over it.
-    EXPECT_NEAR(panel[3], 128, 3);
+    EXPECT_NEAR(panel[3], 128, 3) << panel[0] << "," << panel[1] << "," << panel[2];
     EXPECT_EQ(panel[0], panel[1]);
     EXPECT_EQ(panel[1], panel[2]);
     EXPECT_LT(panel[0], 0x32);

@@ -7,6 +7,7 @@
 #include "tests/grellwick/gl/graphics_2d_fixture.h"
 
 #include "grellwick/graphics/gw_sprite_manager.h"
+#include "support/test_support.h"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,8 @@ protected:
 
     void TearDown() override
     {
+        // Missing sprites or fonts would be reported here.
+        EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
         Gl2dTest::TearDown();
         std::filesystem::remove("data");
     }
@@ -69,6 +72,8 @@ protected:
         }
         RunSteps(steps);
     }
+
+    ErrorRecorder mErrors;
 
     static void MoveMouse(int x, int y) { PushMotion(x, y); }
     static void LeftButton(bool down) { PushButton(SDL_BUTTON_LEFT, down); }
