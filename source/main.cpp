@@ -13,6 +13,7 @@
 #include "source/core/services/service_helpers.h"
 #include "source/core/user_data_directory.h"
 #include "source/game_client/client_start_up.h"
+#include "source/game_server/game_server.h"
 
 #include <cstring>
 #include <string>
@@ -80,8 +81,7 @@ int GameMain(int argumentCount, char** arguments)
 {
     const GameSettings commandLine = ParseCommandLine(argumentCount, arguments);
     if (commandLine.GetBoolean("server", false) && commandLine.GetBoolean("headless", false)) {
-        LogLine("Server", 1, "Error: The dedicated server is not part of this build.");
-        return 1;
+        return GameServer::RunHeadless(argumentCount, arguments) ? 1 : 0;
     }
     return GameClient::RunClient(commandLine);
 }

@@ -3,14 +3,23 @@
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_file_system.h"
 #include "grellwick/core/gw_json_file.h"
+#include "grellwick/network/gw_socket_connection.h"
+#include "grellwick/system/gw_timer.h"
+#include "source/core/command_line.h"
+#include "source/core/game_settings.h"
 #include "source/core/log_line.h"
+#include "source/core/services/service_settings.h"
 #include "source/core/user_data_directory.h"
+#include "source/game_state/race_session_state.h"
+#include "source/network/network_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 namespace Vellmara::GameServer {
 
@@ -22,12 +31,17 @@ const char* const kServerInfoFile = "server_info.json";
 const char* const kDefaultAddress = "127.0.0.1";
 constexpr uint16 kDefaultPort = 45001;
 
-// No status service is set up for this build: the address does not resolve,
-// so the request fails at once and the local sources decide.
+const char* const kSettingsFile = "settings.cfg";
+
 volatile std::sig_atomic_t sStopRequested = 0;
 
 void RequestStop(int) { sStopRequested = 1; }
 
+// True from hosting until Stop or a failed connection ends the loop.
+bool sRunning = false;
+
+// No status service is set up by default: the address does not resolve, so
+// the request fails at once and the local sources decide.
 std::string sStatusFileAddress = "https://status.corvanix.invalid/t/vellmara_status.json";
 std::string sServerAddress = kDefaultAddress;
 uint16 sServerPort = kDefaultPort;
@@ -47,7 +61,93 @@ uint16 ReadPortText(const std::string& text)
     return stream.fail() ? std::numeric_limits<uint16>::max() : port;
 }
 
+// Sets a text from the settings when the key holds a non-empty one.
+void ReadSettingText(const GameSettings& settings, const char* key, std::string& value)
+{
+    const std::string text = settings.GetString(key, "");
+    if (!text.empty()) {
+        value = text;
+    }
+}
+
+// The race session leaves the world and the players see their connections
+// close.
+void ShutDown()
+{
+    GameState::RaceSessionState::LeaveCompetitionAll();
+    Network::CloseConnection(Network::DisconnectReason::ServerShutdown);
+    sRunning = false;
+}
+
+// Sleeps the rest of a 10 ms frame that began at frameStart.
+void SleepRestOfFrame(std::chrono::steady_clock::time_point frameStart)
+{
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    const int64 work = std::chrono::duration_cast<milliseconds>(now - frameStart).count();
+    const int64 sleep = FrameSleepMilliseconds(work);
+    if (sleep > 0) {
+        std::this_thread::sleep_until(now + milliseconds(sleep));
+    }
+}
+
 } // namespace
+
+bool RunHeadless(int argumentCount, const char* const* arguments)
+{
+    const GameSettings commandLine = ParseCommandLine(argumentCount, arguments);
+    const std::string racetrack = commandLine.GetString("racetrack", "");
+    if (!racetrack.empty()) {
+        GameState::RaceSessionState::SetRacetrackName(racetrack);
+    }
+    InstallStopSignals();
+    LoadServerSettings();
+    Grellwick::System::Timer frameTimer;
+    FetchMasterServerStatus();
+
+    double accumulator = 0.0;
+    // A stop signal that came during the start still ends the run.
+    while (sRunning && !IsStopRequested()) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        frameTimer.Update();
+        const double frameSeconds = std::min(frameTimer.GetDeltaTime(), kMaximumFrameSeconds);
+        Grellwick::Network::UpdateNetwork(static_cast<float>(frameSeconds));
+        const int steps = TakeSimulationSteps(accumulator, frameSeconds);
+        for (int step = 0; step < steps; ++step) {
+            if (!Network::IsConnected() && !Network::IsConnecting()) {
+                LogLine("Server", kLogError, "Failed to create the server connection, timed-out");
+                ShutDown();
+                return true;
+            }
+            Network::Update();
+            GameState::RaceSessionState::Simulate();
+        }
+        SleepRestOfFrame(frameStart);
+    }
+    ShutDown();
+    return false;
+}
+
+void Stop() { ShutDown(); }
+
+void LoadServerSettings()
+{
+    GameSettings settings;
+    settings.LoadFromFile(kSettingsFile);
+    Corvanix::Core::Services::ServiceSettings& services = Corvanix::Core::Services::GetServiceSettings();
+    ReadSettingText(settings, "status_file_address", sStatusFileAddress);
+    ReadSettingText(settings, "web_service_address", services.webServiceAddress);
+    ReadSettingText(settings, "privileged_account", services.privilegedAccount);
+}
+
+void FetchMasterServerStatus()
+{
+    ChooseServerAddress();
+    sRunning = true;
+    LogLine("Server", kLogAlways, "Hosting the server on port " + std::to_string(sServerPort) + ".");
+    Network::CreateServer(sServerPort);
+    GameState::RaceSessionState::Create(true, "");
+}
 
 int TakeSimulationSteps(double& accumulator, double frameSeconds)
 {

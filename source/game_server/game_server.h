@@ -1,10 +1,20 @@
 #pragma once
-// The dedicated server's address and port. The makers' status file on the
-// web names them when it says a server runs; else a local "server_info.json"
-// (working folder first, then the user data folder); else 127.0.0.1 and 45001,
-// which the environment variables "GAME_ADDRESS" and "GAME_PORT" override.
-// The address is kept for reference only: the server listens on every local
-// address at the port.
+// The dedicated server ("--server --headless"): it chooses its port, hosts the
+// game through the network manager, creates the race session in server mode
+// and runs network and simulation in 10 ms frames until it is stopped (Stop,
+// SIGINT or SIGTERM) or its connection fails. Its log lines go to "Server".
+//
+// Its address and port: the makers' status file on the web names them when
+// it says a server runs; else a local "server_info.json" (working folder
+// first, then the user data folder); else 127.0.0.1 and 45001, which the
+// environment variables "GAME_ADDRESS" and "GAME_PORT" override. The address
+// is kept for reference only: the server listens on every local address at
+// the port.
+//
+// The addresses of the status file and of the makers' web service, and the
+// privileged account, are read from "settings.cfg" (working folder first, then
+// the user data folder) under "status_file_address", "web_service_address" and
+// "privileged_account"; a key that is absent keeps the built-in value.
 
 #include "grellwick/core/gw_defines.h"
 #include "grellwick/network/gw_http_request.h"
@@ -13,6 +23,13 @@
 #include <string>
 
 namespace Vellmara::GameServer {
+
+// Runs the server with the program's command line ("--racetrack" or
+// "--track" names the racetrack). True when it gave up because its
+// connection failed, false after a regular stop.
+bool RunHeadless(int argumentCount, const char* const* arguments);
+// Empties the race session, closes the server's connections and ends the loop.
+void Stop();
 
 // The status request holds up the server's start, so it is bounded well
 // below the framework's general time-outs.
@@ -49,6 +66,12 @@ void InstallStopSignals();
 bool IsStopRequested();
 void ClearStopRequest();
 
+// The server's settings from "settings.cfg" (see above).
+void LoadServerSettings();
+// Chooses address and port, hosts the server there and creates the race
+// session; the loop then runs. A failed host shows in the loop's connection
+// test.
+void FetchMasterServerStatus();
 // Requests the status file and chooses the address and port from it or the
 // local sources.
 void ChooseServerAddress();

@@ -380,6 +380,8 @@ void AdvanceToNextRacetrack()
                                                                      : theSession.nextRacetrackName;
 }
 
+void SetRacetrackName(const std::string& name) { theSession.racetrackName = name; }
+
 void AddEventListener(Corvanix::Core::EventListener* listener) { theSession.broadcaster.AddEventListener(listener); }
 
 void RemoveEventListener(Corvanix::Core::EventListener* listener)

@@ -75,6 +75,9 @@ const std::string& GetNextRacetrackName();
 void SetNextRacetrackName(const std::string& name);
 // The session's racetrack becomes the next one, or "default" when none is named.
 void AdvanceToNextRacetrack();
+// The name GetRacetrackFilepath builds on; the dedicated server takes it from
+// its command line.
+void SetRacetrackName(const std::string& name);
 
 void AddEventListener(Corvanix::Core::EventListener* listener);
 void RemoveEventListener(Corvanix::Core::EventListener* listener);

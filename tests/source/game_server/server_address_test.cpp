@@ -1,6 +1,7 @@
 // Where the dedicated server hosts: the status file's answer, the local
 // "server_info.json" files, the defaults and the environment's overrides.
 #include "source/game_server/game_server.h"
+#include "source/core/services/service_settings.h"
 #include "source/core/user_data_directory.h"
 
 #include "support/test_support.h"
@@ -136,6 +137,29 @@ TEST_F(ServerAddressTest, AStatusFileThatCannotBeReachedFallsBack)
     GameServer::SetStatusFileAddress("http://127.0.0.1:1/t/vellmara_status.json");
     GameServer::ChooseServerAddress();
     EXPECT_EQ(Chosen(), "127.0.0.1:7777");
+}
+
+TEST(ServerSettingsTest, TheSettingsFileNamesTheWebAddressesAndAnAbsentKeyKeepsTheValue)
+{
+    using Corvanix::Core::Services::GetServiceSettings;
+    const std::string builtInStatusAddress = GameServer::GetStatusFileAddress();
+    const std::string settingsFile = Vellmara::GetUserDataDirectory() + "settings.cfg";
+
+    WriteWholeFile(settingsFile, R"({ "web_service_address": "http://127.0.0.1:8/", "privileged_account": "12345678",
+                                      "window_width": 1600 })");
+    GameServer::LoadServerSettings();
+    EXPECT_EQ(GameServer::GetStatusFileAddress(), builtInStatusAddress);
+    EXPECT_EQ(GetServiceSettings().webServiceAddress, "http://127.0.0.1:8/");
+    EXPECT_EQ(GetServiceSettings().privilegedAccount, "12345678");
+
+    WriteWholeFile(settingsFile, R"({ "status_file_address": "http://127.0.0.1:9/t/vellmara_status.json" })");
+    GameServer::LoadServerSettings();
+    EXPECT_EQ(GameServer::GetStatusFileAddress(), "http://127.0.0.1:9/t/vellmara_status.json");
+    EXPECT_EQ(GetServiceSettings().webServiceAddress, "http://127.0.0.1:8/");
+
+    std::filesystem::remove(settingsFile);
+    GameServer::SetStatusFileAddress(builtInStatusAddress);
+    GetServiceSettings() = {};
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 #include <sys/socket.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -35,25 +34,6 @@ namespace {
 constexpr const char* kDeveloperKey = "test-developer-key-7f3a";
 constexpr const char* kTrack = "data/racetracks/empty.trk";
 constexpr const char* kPrivilegedTwitchId = "12345678";
-
-std::string TextAt(const Bytes& packet, size_t offset, size_t field)
-{
-    const char* start = reinterpret_cast<const char*>(packet.data() + offset);
-    return std::string(start, strnlen(start, field));
-}
-
-uint32 Uint32At(const Bytes& packet, size_t offset)
-{
-    uint32 value = 0;
-    std::memcpy(&value, &packet[offset], sizeof(value));
-    return value;
-}
-
-Bytes Authenticate(ServiceType service, const std::string& key)
-{
-    const Packet<kAuthenticateRequestSize> packet = WriteAuthenticateRequest({static_cast<uint8>(service), key});
-    return Bytes(packet.begin(), packet.end());
-}
 
 class GameServerTest : public RaceTest::RaceStateTest {
 protected:

@@ -4,6 +4,7 @@
 
 #include <sys/socket.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace NetTest {
@@ -29,6 +30,25 @@ int DisconnectReasonIn(const std::vector<Bytes>& packets)
 }
 
 } // namespace
+
+std::string TextAt(const Bytes& packet, size_t offset, size_t field)
+{
+    const char* start = reinterpret_cast<const char*>(packet.data() + offset);
+    return std::string(start, strnlen(start, field));
+}
+
+uint32 Uint32At(const Bytes& packet, size_t offset)
+{
+    uint32 value = 0;
+    std::memcpy(&value, &packet[offset], sizeof(value));
+    return value;
+}
+
+Bytes Authenticate(ServiceType service, const std::string& key)
+{
+    const Packet<kAuthenticateRequestSize> packet = WriteAuthenticateRequest({static_cast<uint8>(service), key});
+    return Bytes(packet.begin(), packet.end());
+}
 
 ScriptedPlayer::ScriptedPlayer(uint16 serverPort) : mServerPort(serverPort), mSafe(SOCK_STREAM), mFast(SOCK_DGRAM)
 {
@@ -95,6 +115,45 @@ bool ScriptedPlayer::WaitFor(const std::function<bool()>& condition)
         Receive();
         return condition();
     });
+}
+
+int ScriptedPlayer::JoinAndAuthenticate(ServiceType service, const std::string& key)
+{
+    SendSafe(WriteJoinRequest(JoinRequest{kProtocolVersion}));
+    SendSafe(Authenticate(service, key));
+    if (!WaitFor([&] { return FindSafe(PacketType::DriverJoined) != nullptr || mSafeClosed; }) || mSafeClosed) {
+        return -1;
+    }
+    const Bytes* response = FindSafe(PacketType::AuthenticateResponse);
+    return response != nullptr ? (*response)[3] : -1;
+}
+
+bool ScriptedPlayer::RegisterFastChannel(uint8 driverIndex)
+{
+    const size_t from = mSafePackets.size();
+    SendSafe(CreateTinyPacket(PacketType::RegistrationStartRequest, 0));
+    if (!WaitFor([&] { return FindSafe(PacketType::RegistrationStartResponse, from) != nullptr; })) {
+        return false;
+    }
+    SendFast(CreateSmallPacket(PacketType::RegistrationRequest, Uint32At(*FindSafe(PacketType::RegistrationStartResponse, from), 4),
+                               driverIndex));
+    return WaitFor([&] { return FindSafe(PacketType::RegistrationResponse, from) != nullptr; });
+}
+
+int ScriptedPlayer::TakeSeat(uint8 driverIndex)
+{
+    const size_t from = mSafePackets.size();
+    SendSafe(WriteRacecarRequest({driverIndex, 0}));
+    if (!WaitFor([&] { return FindSafe(PacketType::DriverEntersRacecar, from) != nullptr; })) {
+        return -1;
+    }
+    return (*FindSafe(PacketType::DriverEntersRacecar, from))[3];
+}
+
+bool ScriptedPlayer::Leave()
+{
+    SendSafe(CreateTinyPacket(PacketType::Disconnect, 0));
+    return WaitFor([&] { return mSafeClosed; });
 }
 
 const Bytes* ScriptedPlayer::FindSafe(PacketType type, size_t from) const { return FindPacket(mSafePackets, type, from); }

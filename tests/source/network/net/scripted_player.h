@@ -8,11 +8,18 @@
 #include "source/network/network_packets.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace NetTest {
 
 using Bytes = std::vector<uint8>;
+
+// A text field of a received packet, up to its terminating zero.
+std::string TextAt(const Bytes& packet, size_t offset, size_t field);
+uint32 Uint32At(const Bytes& packet, size_t offset);
+// An AuthenticateRequest with the service and access key.
+Bytes Authenticate(Vellmara::Network::ServiceType service, const std::string& key);
 
 class ScriptedPlayer {
 public:
@@ -31,6 +38,17 @@ public:
     {
         SendFast(Bytes(packet.begin(), packet.end()));
     }
+
+    // The steps of a player's game, each waiting for the server's answer
+    // while only the sockets are pumped: for a server that runs on its own.
+    // Joins and authenticates; the driver index, or -1 when the server
+    // refused or did not answer.
+    int JoinAndAuthenticate(Vellmara::Network::ServiceType service, const std::string& key);
+    bool RegisterFastChannel(uint8 driverIndex);
+    // Asks for a seat; the racecar index, or -1.
+    int TakeSeat(uint8 driverIndex);
+    // Sends Disconnect and waits until the server closed the connection.
+    bool Leave();
 
     // Reads what has arrived on both sockets.
     void Receive();

@@ -1,0 +1,229 @@
+// The real dedicated server, started as an operator starts it:
+// "--server --headless" on a free port from the environment, with a stand-in
+// for the makers' web service on loopback (status file and key verification,
+// both named in "settings.cfg" of a user data folder of its own) and a
+// developer key in its working folder. Scripted players join, authenticate,
+// take a seat, race and leave; SIGTERM ends the server cleanly, with a log
+// that holds no key.
+#include "program/program_process.h"
+#include "source/game_state/test_racetrack.h"
+#include "source/network/net/scripted_player.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <cmath>
+#include <csignal>
+#include <mutex>
+
+using namespace Vellmara::Network;
+using namespace NetTest;
+using ProgramTest::ProgramProcess;
+using ProgramTest::WaitFor;
+using VellmaraTest::ReadWholeFile;
+using VellmaraTest::WriteWholeFile;
+
+namespace {
+
+constexpr const char* kDeveloperKey = "program-test-developer-key-51c2";
+constexpr const char* kPatreonKey = "program-test-patreon-key-9e0d";
+constexpr std::chrono::seconds kStartBound{120};
+constexpr std::chrono::seconds kStepBound{30};
+
+class ServerProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mRoot = std::filesystem::current_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::create_directories(mRoot / "work");
+        std::filesystem::create_directories(UserFolder());
+        WriteRacetrack();
+        WriteWholeFile((mRoot / "work" / "developer_key").string(), std::string(kDeveloperKey) + "\n");
+        WriteWholeFile(UserFile("settings.cfg"), "{ \"status_file_address\": \"" + mWebService.Url("/t/vellmara_status.json") +
+                                                     "\", \"web_service_address\": \"" + mWebService.Url("/") + "\" }");
+        mPort = FreePort(SOCK_STREAM);
+    }
+    void TearDown() override
+    {
+        mServer.reset();
+        std::filesystem::remove_all(mRoot);
+    }
+
+    std::filesystem::path UserFolder() const { return mRoot / "xdg" / "Corvanix" / "Vellmara"; }
+    std::string UserFile(const std::string& name) const { return (UserFolder() / name).string(); }
+    std::string Log() const { return ReadWholeFile(UserFile("client_log.txt")); }
+
+    // Starts the server and waits until its race session exists.
+    void StartServer(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> arguments = {VELLMARA_PROGRAM, "--server", "--headless"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        mServer = std::make_unique<ProgramProcess>(
+            arguments, mRoot / "work",
+            std::map<std::string, std::string>{{"XDG_DATA_HOME", (mRoot / "xdg").string()},
+                                               {"HOME", mRoot.string()},
+                                               {"GAME_PORT", std::to_string(mPort)}});
+    }
+    bool WaitForLog(const std::string& text, std::chrono::seconds bound = kStartBound) const
+    {
+        return WaitFor([&] { return Log().find(text) != std::string::npos; }, bound);
+    }
+    // The exit code after SIGTERM, or -1.
+    int Terminate(int signal = SIGTERM)
+    {
+        mServer->Signal(signal);
+        return mServer->WaitForExit(kStepBound);
+    }
+    std::string Diagnosis() const { return Log() + "\n--- output ---\n" + mServer->Output(); }
+
+    std::vector<std::string> WebRequests()
+    {
+        std::lock_guard lock(mWebMutex);
+        return mWebRequests;
+    }
+
+    uint16 mPort = 0;
+    std::unique_ptr<ProgramProcess> mServer;
+
+private:
+    // An empty racetrack of its own under "data/racetracks/", with the
+    // catalogues a racetrack load reads.
+    void WriteRacetrack()
+    {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(mRoot / "work");
+        TestRacetrack::WriteCatalogues();
+        TestRacetrack::SaveLegacyTrack("data/racetracks/e2e.trk", {});
+        std::filesystem::current_path(previous);
+    }
+
+    // The status file says no server runs, so the port comes from the
+    // environment; Patreon knows one account.
+    HttpAnswer Answer(const std::string& target)
+    {
+        std::lock_guard lock(mWebMutex);
+        mWebRequests.push_back(target);
+        if (target.starts_with("/t/vellmara_status.json")) {
+            return {200, R"({ "server_running": false, "server_ip": "10.9.9.9", "server_port": 9 })"};
+        }
+        if (target.starts_with("/api/1/patreon/verify.php?access_key=" + std::string(kPatreonKey))) {
+            return {200, R"({ "user_info": { "display_name": "alice", "id": 42 } })"};
+        }
+        return {404, "{}"};
+    }
+
+    std::filesystem::path mRoot;
+    std::mutex mWebMutex;
+    std::vector<std::string> mWebRequests;
+    LoopbackHttpServer mWebService{[this](const std::string& target) { return Answer(target); }};
+};
+
+// The racecar's position in each racecar update the server sent.
+std::vector<std::array<float, 3>> BroadcastPositions(const ScriptedPlayer& player)
+{
+    std::vector<std::array<float, 3>> positions;
+    for (const Bytes& packet : player.FastPackets()) {
+        if (const std::optional<RacecarUpdate> update = ParseRacecarUpdate(packet.data(), packet.size(), false)) {
+            positions.push_back(update->position);
+        }
+    }
+    return positions;
+}
+
+// Drives along -z for the given time, sending an update every 20 ms with
+// the throttle open, while the server's updates come in.
+void Drive(ScriptedPlayer& player, uint8 racecarIndex, std::chrono::milliseconds duration)
+{
+    RacecarUpdate update;
+    update.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+    update.linearVelocity = {0.0f, 0.0f, -20.0f};
+    update.controls = ReceivedControls{32767, 65535, 0, 0};
+    update.racecarIndex = racecarIndex;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto now = start; now - start < duration; now = std::chrono::steady_clock::now()) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+        update.timeStamp = static_cast<uint32>(elapsed + 1);
+        update.position = {0.0f, 2.0f, -0.02f * static_cast<float>(elapsed)};
+        player.SendFast(WriteRacecarUpdate(update));
+        player.Receive();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+TEST_F(ServerProgramTest, PlayersJoinAndRaceUntilSigtermStopsTheServerCleanly)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+    EXPECT_NE(Log().find("Hosting the server on port " + std::to_string(mPort) + "."), std::string::npos);
+
+    // An account verified by the web service joins and leaves.
+    {
+        ScriptedPlayer patron(mPort);
+        ASSERT_GE(patron.JoinAndAuthenticate(ServiceType::Patreon, kPatreonKey), 0) << Diagnosis();
+        const Bytes& joined = *patron.FindSafe(PacketType::DriverJoined);
+        EXPECT_EQ(TextAt(joined, 4, 128), "42@Patreon");
+        EXPECT_EQ(TextAt(joined, 132, 20), "alice");
+        EXPECT_TRUE(patron.Leave());
+    }
+
+    // A developer joins, registers the fast channel, takes a seat and races.
+    ScriptedPlayer racer(mPort);
+    const int driverIndex = racer.JoinAndAuthenticate(ServiceType::Developer, std::string(kDeveloperKey) + "Racer");
+    ASSERT_GE(driverIndex, 0) << Diagnosis();
+    EXPECT_EQ(TextAt(*racer.FindSafe(PacketType::DriverJoined), 132, 20), "Racer");
+    ASSERT_TRUE(racer.RegisterFastChannel(static_cast<uint8>(driverIndex)));
+    racer.SendSafe(CreateTinyPacket(PacketType::RacetrackRequest, 0));
+    ASSERT_TRUE(racer.WaitFor([&] { return racer.FindSafe(PacketType::RacetrackResponse) != nullptr; }));
+    EXPECT_EQ(TextAt(*racer.FindSafe(PacketType::RacetrackResponse), 4, 32), "e2e");
+    const int racecarIndex = racer.TakeSeat(static_cast<uint8>(driverIndex));
+    ASSERT_GE(racecarIndex, 0);
+
+    // Seated, the grid counts down and the race starts (the race timer comes);
+    // the server's updates follow the racecar as it moves.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            racer.Receive();
+            return racer.FindSafe(PacketType::RaceSessionTimer) != nullptr;
+        },
+        kStepBound))
+        << Diagnosis();
+    racer.ClearReceived();
+    Drive(racer, static_cast<uint8>(racecarIndex), std::chrono::seconds(3));
+    const std::vector<std::array<float, 3>> positions = BroadcastPositions(racer);
+    ASSERT_GE(positions.size(), 2u) << Diagnosis();
+    EXPECT_LT(positions.back()[2], positions.front()[2] - 10.0f) << positions.front()[2] << " to " << positions.back()[2];
+    EXPECT_TRUE(racer.Leave());
+
+    // SIGTERM: a clean stop, and neither key in the log.
+    ASSERT_EQ(Terminate(), 0) << Diagnosis();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Clean shutdown."), std::string::npos) << log;
+    EXPECT_EQ(log.find(kDeveloperKey), std::string::npos);
+    EXPECT_EQ(log.find(kPatreonKey), std::string::npos);
+    const std::vector<std::string> requests = WebRequests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].starts_with("/t/vellmara_status.json"));
+}
+
+// SIGINT stops the server as SIGTERM does; a port that cannot be opened ends
+// the run with 1 once the connection attempt has timed out.
+TEST_F(ServerProgramTest, SigintStopsCleanlyAndATakenPortEndsWithOne)
+{
+    StartServer({});
+    ASSERT_TRUE(WaitForLog("Hosting the server on port")) << Diagnosis();
+    EXPECT_EQ(Terminate(SIGINT), 0) << Diagnosis();
+    EXPECT_NE(Log().find("Clean shutdown."), std::string::npos);
+
+    RawSocket taken(SOCK_STREAM);
+    ASSERT_TRUE(taken.BindLoopback(mPort));
+    ASSERT_EQ(listen(taken.Handle(), 1), 0);
+    StartServer({});
+    ASSERT_EQ(mServer->WaitForExit(kStartBound), 1) << Diagnosis();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Failed to create the server connection, timed-out"), std::string::npos) << log;
+    EXPECT_NE(log.find("Clean shutdown."), std::string::npos);
+}
