@@ -181,7 +181,8 @@ bool ConnectorServiceInterface::OnHandleRequest(const WebServer::Request& reques
         mRecord->signedInUserId = userId;
         mRecord->signedInDisplayName = request.GetParameter("display_name");
         mRecord->userAccessKey = accessKey;
-        mRecord->signedInSupportTier = static_cast<uint32>(SupportTierFromAmount(ParseSupportAmount(request.GetParameter("support_amount"))));
+        const uint32 supportAmount = ParseSupportAmount(request.GetParameter("support_amount"));
+        mRecord->signedInSupportTier = static_cast<uint32>(SupportTierFromAmount(supportAmount));
         mRecord->signedIn = true;
         if (!mRecord->keyFileName.empty()) {
             SaveFileContents(mRecord->keyFileName, accessKey);
