@@ -1,6 +1,6 @@
 // The dedicated server's packet work: parsing and applying 100,000 racecar
-// updates from a seated player, and one network step with 16 players
-// connected over loopback.
+// updates from a seated player, and the network steps with 16 players
+// connected over loopback (items per second are network steps).
 #include "source/core/services/service_helpers.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
@@ -9,14 +9,16 @@
 
 #include "grellwick/network/gw_socket_connection.h"
 #include "source/game_state/test_racetrack.h"
+#include "source/network/net/scripted_player.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 using namespace Vellmara::Network;
@@ -94,39 +96,75 @@ void BM_ParseAndApplyRacecarUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_ParseAndApplyRacecarUpdates)->Unit(benchmark::kMillisecond);
 
+// One iteration: 16 players connected over loopback, the first of them a
+// seated driver with its fast channel registered (the race has one driver
+// slot), served for kStepsPerIteration network steps. Each iteration starts
+// afresh, because connections that never authenticate time out after ten
+// seconds of network steps and the rest would measure an empty server.
+constexpr int kPlayers = 16;
+constexpr int kStepsPerIteration = 100;
+
+// False when a player was not answered as a joining player is.
+bool JoinPlayers(std::vector<std::unique_ptr<NetTest::ScriptedPlayer>>& players, uint16 port)
+{
+    for (int index = 0; index < kPlayers; ++index) {
+        players.push_back(std::make_unique<NetTest::ScriptedPlayer>(port));
+        players.back()->SendSafe(WriteJoinRequest(JoinRequest{kProtocolVersion}));
+    }
+    NetTest::ScriptedPlayer& driver = *players.front();
+    driver.SendSafe(WriteAuthenticateRequest({static_cast<uint8>(ServiceType::Developer), "bench-keyBench"}));
+    driver.SendSafe(CreateTinyPacket(PacketType::RegistrationStartRequest, 0));
+    if (!driver.WaitFor([&] { return driver.FindSafe(PacketType::RegistrationStartResponse) != nullptr; })) {
+        return false;
+    }
+    const NetTest::Bytes start = *driver.FindSafe(PacketType::RegistrationStartResponse);
+    uint32 token = 0;
+    std::memcpy(&token, &start[4], sizeof(token));
+    driver.SendFast(CreateSmallPacket(PacketType::RegistrationRequest, token, start[3]));
+    driver.SendSafe(WriteRacecarRequest({start[3], 1}));
+    if (!driver.WaitFor([&] {
+            return driver.FindSafe(PacketType::RegistrationResponse) != nullptr &&
+                   driver.FindSafe(PacketType::DriverEntersRacecar) != nullptr;
+        })) {
+        return false;
+    }
+    return std::all_of(players.begin(), players.end(), [](const auto& player) {
+        return player->WaitFor([&] { return player->FindSafe(PacketType::JoinResponse) != nullptr; });
+    });
+}
+
 void BM_NetworkUpdateWith16Players(benchmark::State& state)
 {
     PrepareRace();
-    const uint16 port = 45611;
+    Corvanix::Core::Services::SaveFileContents("developer_key", "bench-key");
+    const uint16 port = NetTest::FreePort(SOCK_STREAM);
     if (!CreateServer(port)) {
-        state.SkipWithError("cannot host on the benchmark port");
+        state.SkipWithError("cannot host on a free port");
         CloseConnection(DisconnectReason::ServerShutdown);
         return;
     }
-    std::vector<int> players;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const uint8 join[8] = {8, 3, 0, 1, 0, 1, 0, 0};
-    for (int player = 0; player < 16; ++player) {
-        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::send(socket, join, sizeof(join), MSG_NOSIGNAL);
-        players.push_back(socket);
-    }
-    for (int settle = 0; settle < 20; ++settle) {
-        Grellwick::Network::UpdateNetwork(0.01f);
-    }
     for (auto _ : state) {
-        Grellwick::Network::UpdateNetwork(0.01f);
-        Update();
+        state.PauseTiming();
+        std::vector<std::unique_ptr<NetTest::ScriptedPlayer>> players;
+        if (!JoinPlayers(players, port)) {
+            state.SkipWithError("the players could not join");
+            break;
+        }
+        state.ResumeTiming();
+        for (int step = 0; step < kStepsPerIteration; ++step) {
+            Grellwick::Network::UpdateNetwork(0.01f);
+            Update();
+        }
+        state.PauseTiming();
+        players.clear();
+        NetTest::PumpFor(20); // the server sees them leave, and the driver slot is free again
+        state.ResumeTiming();
     }
+    state.SetItemsProcessed(state.iterations() * kStepsPerIteration);
     CloseConnection(DisconnectReason::ServerShutdown);
-    for (const int socket : players) {
-        ::close(socket);
-    }
 }
-BENCHMARK(BM_NetworkUpdateWith16Players);
+// A fixed count: the paused set-up of each iteration takes far longer than
+// the measured steps, which the automatic count would not allow for.
+BENCHMARK(BM_NetworkUpdateWith16Players)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 } // namespace

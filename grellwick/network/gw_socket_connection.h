@@ -64,6 +64,9 @@ public:
     bool SendPacket(const uint8* data, size_t size);
     bool SendPacketTo(const uint8* data, size_t size, uint8 clientIndex);
     uint16 GetClientPort(uint8 clientIndex) const;
+    // A server's client's IPv4 address as dotted text (for UDP, the address its
+    // datagrams come from); empty when there is no such client.
+    std::string GetClientAddress(uint8 clientIndex) const;
 
     uint64 GetTotalBytesReceived() const;
     uint64 GetTotalBytesSent() const;

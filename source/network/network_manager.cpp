@@ -189,6 +189,12 @@ bool SendPacketTo(const uint8* packet, size_t size, uint8 connectionId, Channel 
     return connection != nullptr && connection->SendPacketTo(packet, size, connectionId);
 }
 
+std::string GetConnectionAddress(uint8 connectionId, Channel channel)
+{
+    const SocketConnection* connection = ConnectionOf(channel);
+    return connection != nullptr ? connection->GetClientAddress(connectionId) : std::string();
+}
+
 void Update()
 {
     NetworkState& network = TheNetwork();

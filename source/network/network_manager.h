@@ -9,6 +9,7 @@
 #include "source/network/network_handlers.h"
 
 #include <memory>
+#include <string>
 
 namespace Vellmara::Network {
 
@@ -34,6 +35,10 @@ void DisconnectClient(uint8 safeConnectionId, uint8 fastConnectionId, Disconnect
 void SendPacket(const uint8* packet, size_t size, Channel channel);
 // To one connection (InvalidConnectionId: to all, with a warning).
 bool SendPacketTo(const uint8* packet, size_t size, uint8 connectionId, Channel channel);
+
+// The IPv4 address (dotted text) a connection's packets come from; empty
+// when the connection does not exist.
+std::string GetConnectionAddress(uint8 connectionId, Channel channel);
 
 template <size_t Size>
 void SendPacket(const Packet<Size>& packet, Channel channel)

@@ -11,8 +11,6 @@
 #include "source/game_state/race_session_state.h"
 #include "source/network/network_manager.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 
 namespace Vellmara::Network {
@@ -32,27 +30,12 @@ std::vector<std::string>& DriverNamePool()
     return pool;
 }
 
-// Compares the key's prefix in time that does not depend on where it differs.
-bool StartsWithKey(const std::string& text, const std::string& key)
-{
-    if (key.empty() || text.size() < key.size()) {
-        return false;
-    }
-    unsigned char difference = 0;
-    for (size_t index = 0; index < key.size(); ++index) {
-        difference |= static_cast<unsigned char>(text[index] ^ key[index]);
-    }
-    return difference == 0;
-}
-
 // 32 bits from the system's secure source; 0 stands for "no token".
 uint32 DrawSecureToken()
 {
     uint32 token = 0;
     while (token == 0) {
-        if (::getrandom(&token, sizeof(token), 0) != static_cast<ssize_t>(sizeof(token))) {
-            token = 0;
-        }
+        DrawSecureBytes(reinterpret_cast<uint8*>(&token), sizeof(token));
     }
     return token;
 }
@@ -177,7 +160,7 @@ void ServerPacketHandler::JoinAsDeveloper(uint8 connectionId, const std::string&
     const std::string developerKey = LoadFileContents(kDeveloperKeyFile, true);
     // The desired name follows the key; a name that repeats the key would
     // carry it into packets and logs.
-    if (!StartsWithKey(keyText, developerKey) || keyText.find(developerKey, developerKey.size()) != std::string::npos) {
+    if (!StartsWithSecret(keyText, developerKey) || keyText.find(developerKey, developerKey.size()) != std::string::npos) {
         RefuseAuthentication(connectionId);
         return;
     }
@@ -287,6 +270,17 @@ void ServerPacketHandler::HandleRegistrationRequest(const SmallPacket& request, 
     ClientRecord& record = mClientRecords[driverIndex];
     if (record.safeConnectionId == InvalidConnectionId || record.fastConnectionId != InvalidConnectionId ||
         record.registrationToken == 0 || request.value != record.registrationToken) {
+        DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
+        return;
+    }
+    // The fast channel is the driver's own only when it comes from the
+    // machine of the driver's safe connection: a token seen by anyone else
+    // registers nothing, and stays for its owner.
+    const std::string senderAddress = GetConnectionAddress(connectionId, Channel::Fast);
+    if (senderAddress.empty() || senderAddress != GetConnectionAddress(record.safeConnectionId, Channel::Safe)) {
+        LogLine("Server", Vellmara::kLogWarning,
+                "Refused the fast channel registration of connection id( " + std::to_string(connectionId) + " ) for " +
+                    DriverToString(driverIndex) + ": it does not come from the driver's address.");
         DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
         return;
     }

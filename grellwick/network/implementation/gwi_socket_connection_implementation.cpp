@@ -324,6 +324,11 @@ uint16 SocketConnection::GetClientPort(uint8 clientIndex) const
     return mImplementation != nullptr ? mImplementation->GetClientPort(clientIndex) : 0;
 }
 
+std::string SocketConnection::GetClientAddress(uint8 clientIndex) const
+{
+    return mImplementation != nullptr ? mImplementation->GetClientAddress(clientIndex) : std::string();
+}
+
 uint64 SocketConnection::GetTotalBytesReceived() const
 {
     return mImplementation != nullptr ? mImplementation->GetTotalBytesReceived() : 0;

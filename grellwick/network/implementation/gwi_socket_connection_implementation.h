@@ -40,6 +40,7 @@ public:
     virtual uint32 Poll() = 0;
     virtual bool SendPacket(const uint8* data, size_t size, uint8 clientIndex) = 0;
     virtual uint16 GetClientPort(uint8 clientIndex) const { return 0; }
+    virtual std::string GetClientAddress(uint8 clientIndex) const { return std::string(); }
 
     void ListenOnLoopbackOnly() { mLoopbackOnly = true; }
     uint64 GetTotalBytesSent() const { return mTotalBytesSent; }

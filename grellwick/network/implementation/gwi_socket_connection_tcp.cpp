@@ -458,4 +458,9 @@ uint16 SocketConnectionServerTCP::GetClientPort(uint8 clientIndex) const
     return ntohs(mClientSlots[clientIndex].address.sin_port);
 }
 
+std::string SocketConnectionServerTCP::GetClientAddress(uint8 clientIndex) const
+{
+    return IsClientConnected(clientIndex) ? AddressText(mClientSlots[clientIndex].address) : std::string();
+}
+
 } // namespace Grellwick::gwImplementation

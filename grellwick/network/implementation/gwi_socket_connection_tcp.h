@@ -46,6 +46,7 @@ public:
     uint32 Poll() override;
     bool SendPacket(const uint8* data, size_t size, uint8 clientIndex) override;
     uint16 GetClientPort(uint8 clientIndex) const override;
+    std::string GetClientAddress(uint8 clientIndex) const override;
 
 private:
     struct ClientSlot {

@@ -316,4 +316,9 @@ uint16 SocketConnectionServerUDP::GetClientPort(uint8 clientIndex) const
     return ntohs(mClientRecords[clientIndex].address.sin_port);
 }
 
+std::string SocketConnectionServerUDP::GetClientAddress(uint8 clientIndex) const
+{
+    return IsClientConnected(clientIndex) ? AddressText(mClientRecords[clientIndex].address) : std::string();
+}
+
 } // namespace Grellwick::gwImplementation

@@ -83,6 +83,12 @@ bool SameEndpoint(const sockaddr_in& left, const sockaddr_in& right)
     return left.sin_addr.s_addr == right.sin_addr.s_addr && left.sin_port == right.sin_port;
 }
 
+std::string AddressText(const sockaddr_in& address)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text)) != nullptr ? std::string(text) : std::string();
+}
+
 bool StartConnect(SocketHandle socket, const sockaddr_in& address, int& error)
 {
     error = 0;

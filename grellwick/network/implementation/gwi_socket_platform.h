@@ -36,6 +36,8 @@ bool MakeAddress(const std::string& address, uint16 port, sockaddr_in& result);
 sockaddr_in AnyAddress(uint16 port);
 sockaddr_in LoopbackAddress(uint16 port);
 bool SameEndpoint(const sockaddr_in& left, const sockaddr_in& right);
+// The address without its port as dotted IPv4 text.
+std::string AddressText(const sockaddr_in& address);
 
 // Starts a non-blocking connect; true when it completed at once, otherwise
 // error says why (a would-block error means it is under way).

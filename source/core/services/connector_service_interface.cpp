@@ -5,9 +5,11 @@
 #include "source/core/log_line.h"
 #include "source/core/services/service_helpers.h"
 #include "source/core/services/service_settings.h"
+#include "source/core/services/sign_in_pages.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <limits>
 
 namespace Corvanix::Core::Services {
@@ -19,7 +21,12 @@ namespace {
 
 constexpr const char* kGameId = "vellmara";
 constexpr uint16 kSignInPort = 45045;
-constexpr const char* kSignInRedirect = "http://localhost:45045";
+// The local web server listens on 127.0.0.1 only, so the browser is sent
+// there rather than to a name that may resolve to another loopback address.
+constexpr const char* kSignInRedirect = "http://127.0.0.1:45045";
+constexpr const char* kResultPageHeader = "HTTP/1.1 200 OK\nContent-Type: text/html\n\n";
+// 128 bits of the secure source, as hexadecimal text.
+constexpr size_t kSignInStateBytes = 16;
 
 std::string LowerCase(std::string text)
 {
@@ -41,14 +48,55 @@ AuthenticationResult ReadUserInfo(const DynamicStructure& userInfo)
     return result;
 }
 
+std::string NewSignInState()
+{
+    uint8 bytes[kSignInStateBytes];
+    DrawSecureBytes(bytes, sizeof(bytes));
+    static const char* const kDigits = "0123456789abcdef";
+    std::string state;
+    for (const uint8 byte : bytes) {
+        state.push_back(kDigits[byte >> 4]);
+        state.push_back(kDigits[byte & 0x0F]);
+    }
+    return state;
+}
+
+// A decimal uint32; 0 when the text is empty or not such a number.
+uint32 ParseSupportAmount(const std::string& text)
+{
+    uint32 amount = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), amount);
+    return error == std::errc() && end == text.data() + text.size() ? amount : 0;
+}
+
+// Text from the browser's address goes into the log without the control
+// characters that could forge log lines.
+std::string Printable(const std::string& text)
+{
+    std::string printable;
+    for (const char character : text) {
+        if (std::iscntrl(static_cast<unsigned char>(character)) == 0) {
+            printable.push_back(character);
+        }
+    }
+    return printable;
+}
+
 } // namespace
 
 struct ConnectorServiceInterface::Record {
+    WebServer webServer;
+    SignInCallback signInCallback;
     std::string credential;
     std::string redirectAddress;
     uint16 port = 0;
     std::string keyFileName;
     std::string userAccessKey;
+    std::string signInState;
+    std::string signedInDisplayName;
+    std::string signedInUserId;
+    uint32 signedInSupportTier = 0;
+    bool signedIn = false;
 };
 
 int32 SupportTierFromAmount(uint32 supportAmount)
@@ -71,19 +119,85 @@ ConnectorServiceInterface::ConnectorServiceInterface(const std::string& serviceN
     mRecord->redirectAddress = redirectAddress;
     mRecord->port = port;
     mRecord->keyFileName = keyFileName;
+    mRecord->signInState = NewSignInState();
+    mRecord->webServer.Create(this);
     if (!keyFileName.empty()) {
         mRecord->userAccessKey = LoadFileContents(keyFileName, true);
     }
 }
 
-ConnectorServiceInterface::~ConnectorServiceInterface() = default;
+ConnectorServiceInterface::~ConnectorServiceInterface() { mRecord->webServer.Destroy(); }
 
 const std::string& ConnectorServiceInterface::GetUserAccessKey() const { return mRecord->userAccessKey; }
+bool ConnectorServiceInterface::IsSignedIn() const { return mRecord->signedIn; }
+const std::string& ConnectorServiceInterface::GetSignedInDisplayName() const { return mRecord->signedInDisplayName; }
+const std::string& ConnectorServiceInterface::GetSignedInUserId() const { return mRecord->signedInUserId; }
+uint32 ConnectorServiceInterface::GetSignedInSupportTier() const { return mRecord->signedInSupportTier; }
 
 std::string ConnectorServiceInterface::GetAuthorizationUrl() const
 {
     return GetServiceSettings().webServiceAddress + "auth/" + LowerCase(mServiceName) + "?game=" + kGameId +
-           "&game_version=" + GetVersionString() + "&redirect_uri=" + mRecord->redirectAddress;
+           "&game_version=" + GetVersionString() + "&redirect_uri=" + mRecord->redirectAddress +
+           "&state=" + mRecord->signInState;
+}
+
+bool ConnectorServiceInterface::StartSignIn(SignInCallback callback)
+{
+    mRecord->signInCallback = std::move(callback);
+    return mRecord->webServer.Start(mRecord->port);
+}
+
+bool ConnectorServiceInterface::IsSignInRunning() const { return mRecord->webServer.IsRunning(); }
+
+void ConnectorServiceInterface::StopSignIn() { mRecord->webServer.Stop(); }
+
+bool ConnectorServiceInterface::TakeMatchingState(const std::string& state)
+{
+    if (state.size() != mRecord->signInState.size() || !StartsWithSecret(state, mRecord->signInState)) {
+        return false;
+    }
+    mRecord->signInState = NewSignInState();
+    return true;
+}
+
+bool ConnectorServiceInterface::OnHandleRequest(const WebServer::Request& request)
+{
+    if (request.path != "/") {
+        return false;
+    }
+    SendData(kResultPageHeader);
+    if (!TakeMatchingState(request.GetParameter("state"))) {
+        Vellmara::LogLine("Auth", Vellmara::kLogWarning,
+                          "Refused a sign-in answer for " + mServiceName + ": it does not carry this sign-in's state.");
+        SendData(GetSignInRefusedPage());
+        return true;
+    }
+    const std::string error = request.GetParameter("error");
+    const std::string accessKey = request.GetParameter("access_key");
+    const std::string userId = request.GetParameter("id");
+    const bool signedIn = error.empty() && !accessKey.empty() && !userId.empty();
+    if (signedIn) {
+        SendData(GetSignInSuccessPage());
+        mRecord->signedInUserId = userId;
+        mRecord->signedInDisplayName = request.GetParameter("display_name");
+        mRecord->userAccessKey = accessKey;
+        const uint32 supportAmount = ParseSupportAmount(request.GetParameter("support_amount"));
+        mRecord->signedInSupportTier = static_cast<uint32>(SupportTierFromAmount(supportAmount));
+        mRecord->signedIn = true;
+        if (!mRecord->keyFileName.empty()) {
+            SaveFileContents(mRecord->keyFileName, accessKey);
+        }
+    }
+    else {
+        Vellmara::LogLine("Auth", Vellmara::kLogInformation,
+                          "Failed to authenticate with " + mServiceName + ":\n\tError: " + Printable(error) +
+                              "\n\tDescription: " + Printable(request.GetParameter("error_description")));
+        SendData(GetSignInFailurePage());
+    }
+    if (mRecord->signInCallback) {
+        mRecord->signInCallback(signedIn);
+    }
+    return true;
 }
 
 void ConnectorServiceInterface::GameServerVerifyUserAccessKey(const std::string& userAccessKey, VerifyCallback callback)

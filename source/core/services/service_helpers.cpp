@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,30 @@ bool SaveFileContents(const std::string& path, const std::string& contents)
         offset += static_cast<size_t>(count);
     }
     return ::close(file) == 0 && written;
+}
+
+void DrawSecureBytes(uint8_t* bytes, size_t count)
+{
+    size_t filled = 0;
+    while (filled < count) {
+        // Only an interrupted call gives less; the rest is drawn again.
+        const ssize_t drawn = ::getrandom(bytes + filled, count - filled, 0);
+        if (drawn > 0) {
+            filled += static_cast<size_t>(drawn);
+        }
+    }
+}
+
+bool StartsWithSecret(const std::string& text, const std::string& secret)
+{
+    if (secret.empty() || text.size() < secret.size()) {
+        return false;
+    }
+    unsigned char difference = 0;
+    for (size_t index = 0; index < secret.size(); ++index) {
+        difference |= static_cast<unsigned char>(text[index] ^ secret[index]);
+    }
+    return difference == 0;
 }
 
 } // namespace Corvanix::Core::Services

@@ -3,6 +3,8 @@
 // and the game's version text that goes to the makers' web service, the log
 // and the title screen.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Corvanix::Core::Services {
@@ -18,5 +20,12 @@ std::string LoadFileContents(const std::string& path, bool trim);
 // written this way hold access keys, so they are readable by their owner only.
 // False when the file cannot be opened or written.
 bool SaveFileContents(const std::string& path, const std::string& contents);
+
+// Fills the bytes from the system's secure random source.
+void DrawSecureBytes(uint8_t* bytes, size_t count);
+
+// True when the text begins with the secret, compared in time that does not
+// depend on where they differ. An empty secret never matches.
+bool StartsWithSecret(const std::string& text, const std::string& secret);
 
 } // namespace Corvanix::Core::Services

@@ -79,9 +79,12 @@ bool RawSocket::ConnectTo(uint16 port)
     return ::connect(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
 }
 
-bool RawSocket::BindLoopback(uint16 port)
+bool RawSocket::BindLoopback(uint16 port, const char* loopbackAddress)
 {
-    const sockaddr_in address = Loopback(port);
+    sockaddr_in address = Loopback(port);
+    if (::inet_pton(AF_INET, loopbackAddress, &address.sin_addr) != 1) {
+        return false;
+    }
     return ::bind(mSocket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
 }
 
@@ -124,6 +127,21 @@ std::vector<uint8> RawSocket::ReadAvailable()
         }
         bytes.insert(bytes.end(), buffer, buffer + result);
     }
+}
+
+bool ReadUntilClosed(RawSocket& client, std::string& received)
+{
+    bool closed = false;
+    const bool finished = PumpUntil([&] {
+        uint8 buffer[4096];
+        const long result = ::recv(client.Handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (result > 0) {
+            received.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(result));
+        }
+        closed = result == 0 || (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        return closed;
+    });
+    return finished && closed;
 }
 
 RawListener::RawListener() : mSocket(::socket(AF_INET, SOCK_STREAM, 0))

@@ -33,7 +33,8 @@ public:
     RawSocket& operator=(const RawSocket&) = delete;
 
     bool ConnectTo(uint16 port);  // TCP, blocking
-    bool BindLoopback(uint16 port);
+    // Another loopback address, such as 127.0.0.2, stands for another machine.
+    bool BindLoopback(uint16 port, const char* address = "127.0.0.1");
     uint16 LocalPort() const;
     void SetNonBlocking();
     void SendAll(const std::vector<uint8>& bytes);
@@ -45,6 +46,10 @@ public:
 private:
     int mSocket = -1;
 };
+
+// Everything the peer sent until it closed the connection, pumping
+// UpdateNetwork meanwhile; false when it kept the connection open.
+bool ReadUntilClosed(RawSocket& client, std::string& received);
 
 // A raw listening TCP socket on 127.0.0.1 for the client connections.
 class RawListener {

@@ -244,6 +244,8 @@ TEST_F(TcpServerTest, SendsAnswerByWhetherTheClientExists)
     ASSERT_TRUE(PumpUntil([&] { return client->ReadAvailable() == packet; }));
     EXPECT_EQ(mServer->GetTotalBytesSent(), packet.size());
     EXPECT_EQ(mServer->GetClientPort(0), client->LocalPort());
+    EXPECT_EQ(mServer->GetClientAddress(0), "127.0.0.1");
+    EXPECT_EQ(mServer->GetClientAddress(1), "");
 }
 
 TEST_F(TcpServerTest, SendsThatAFullSocketCutsShortKeepTheFraming)

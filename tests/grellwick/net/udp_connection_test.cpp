@@ -45,10 +45,14 @@ TEST_F(UdpServerTest, SendersBecomeClientsByAddressAndGetAnswers)
 
     // A second address is a second client; index 255 reaches both.
     RawSocket other(SOCK_DGRAM);
+    ASSERT_TRUE(other.BindLoopback(0, "127.0.0.2"));
     other.SendTo({4}, mPort);
     ASSERT_TRUE(PumpUntil([&] { return mHandler.packets.size() == 2; }));
     EXPECT_EQ(mHandler.packets[1].clientIndex, 1);
     EXPECT_EQ(mServer.GetClientPort(1), other.LocalPort());
+    EXPECT_EQ(mServer.GetClientAddress(0), "127.0.0.1");
+    EXPECT_EQ(mServer.GetClientAddress(1), "127.0.0.2");
+    EXPECT_EQ(mServer.GetClientAddress(2), "");
 
     const std::vector<uint8> answer{9, 9};
     EXPECT_TRUE(mServer.SendPacket(answer.data(), answer.size()));
@@ -60,6 +64,7 @@ TEST_F(UdpServerTest, SendersBecomeClientsByAddressAndGetAnswers)
     // A freed index is taken again by the next new sender.
     mServer.DisconnectClient(0);
     EXPECT_FALSE(mServer.SendPacketTo(answer.data(), answer.size(), 0));
+    EXPECT_EQ(mServer.GetClientAddress(0), "");
     RawSocket third(SOCK_DGRAM);
     third.SendTo({5}, mPort);
     ASSERT_TRUE(PumpUntil([&] { return mHandler.packets.size() == 3; }));

@@ -166,7 +166,9 @@ TEST_F(ConnectorServiceTest, AServiceGoneBeforeItsAnswerCallsNobody)
 TEST_F(ConnectorServiceTest, TheSignInAddressNamesGameVersionAndRedirect)
 {
     GetServiceSettings().webServiceAddress = "https://example.test/";
-    EXPECT_EQ(TwitchConnectorService("id", "").GetAuthorizationUrl(),
-              "https://example.test/auth/twitch?game=vellmara&game_version=0.1.0&redirect_uri=http://localhost:45045");
+    const std::string address = TwitchConnectorService("id", "").GetAuthorizationUrl();
+    const std::string expected = "https://example.test/auth/twitch?game=vellmara&game_version=0.1.0&redirect_uri=http://127.0.0.1:45045&state=";
+    EXPECT_EQ(address.substr(0, expected.size()), expected);
+    EXPECT_EQ(address.size(), expected.size() + 32);
     EXPECT_EQ(YouTubeConnectorService("id", "").GetServiceName(), "YouTube");
 }

@@ -55,23 +55,6 @@ protected:
         ASSERT_TRUE(mServer.IsRunning());
     }
 
-    // Everything the server sent until it closed the connection; false when
-    // it kept the connection open.
-    bool ReadUntilClosed(RawSocket& client, std::string& received)
-    {
-        bool closed = false;
-        const bool finished = NetTest::PumpUntil([&] {
-            uint8 buffer[4096];
-            const long result = ::recv(client.Handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (result > 0) {
-                received.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(result));
-            }
-            closed = result == 0 || (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-            return closed;
-        });
-        return finished && closed;
-    }
-
     // Sends the pieces one network update apart and reads the answer.
     std::string Exchange(const std::vector<std::string>& pieces)
     {
@@ -82,7 +65,7 @@ protected:
             NetTest::PumpFor(2);
         }
         std::string received;
-        EXPECT_TRUE(ReadUntilClosed(client, received));
+        EXPECT_TRUE(NetTest::ReadUntilClosed(client, received));
         return received;
     }
 
@@ -141,7 +124,7 @@ TEST_F(WebServerTest, ARequestWithoutItsBlankLineIsClosedWhenItsTimeIsUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Exchange({"GET / HTTP/1.1\r\n\r\n"}), kAnswer);
     std::string received;
-    EXPECT_TRUE(ReadUntilClosed(idle, received));
+    EXPECT_TRUE(NetTest::ReadUntilClosed(idle, received));
     EXPECT_EQ(received, "");
     EXPECT_EQ(mHandler.requests.size(), 1u);
 }

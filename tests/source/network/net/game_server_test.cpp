@@ -312,6 +312,22 @@ TEST_F(GameServerTest, FastChannelTokensRegisterOnlyTheirOwner)
     ASSERT_TRUE(WaitUntilClosed(wrongChannel));
     EXPECT_EQ(wrongChannel.SafeDisconnectReason(), 2);
 
+    // The right token from another machine's socket is refused, and the
+    // token stays its owner's.
+    RawSocket stranger(SOCK_DGRAM);
+    ASSERT_TRUE(stranger.BindLoopback(0, "127.0.0.2"));
+    const Packet<kSmallPacketSize> stolen = CreateSmallPacket(PacketType::RegistrationRequest, token, 0);
+    stranger.SendTo(Bytes(stolen.begin(), stolen.end()), mPort);
+    Bytes strangerReceived;
+    ASSERT_TRUE(Serve(owner, [&] {
+        const Bytes bytes = stranger.ReadAvailable();
+        strangerReceived.insert(strangerReceived.end(), bytes.begin(), bytes.end());
+        return !strangerReceived.empty();
+    }));
+    const Packet<kTinyPacketSize> refused = CreateTinyPacket(PacketType::Disconnect, 11);
+    EXPECT_EQ(strangerReceived, Bytes(refused.begin(), refused.end()));
+    EXPECT_EQ(mHandler->GetClientRecord(0).fastConnectionId, InvalidConnectionId);
+
     // The owner registers; sending again is ignored; the token is spent.
     owner.SendFast(CreateSmallPacket(PacketType::RegistrationRequest, token, 0));
     ASSERT_TRUE(Serve(owner, [&] { return owner.FindSafe(PacketType::RegistrationResponse) != nullptr; }));
