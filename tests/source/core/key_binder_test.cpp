@@ -198,8 +198,14 @@ TEST_F(KeyBinderTest, CaptureTakesTheFirstKeyOfTheList)
     EXPECT_EQ(binder.GetBindingName(), "A");
     EXPECT_EQ(binder.mDevice, Grellwick::InvalidByteValue);
 
-    // A key held from the previous frame is not pressed again.
+    // A key held from the previous frame is not pressed again (the process's
+    // first refresh clears every key: have it done first).
     InputState::Refresh();
+    InputState::ClearAllKeys();
+    InputState::SetKeyDown(Key::A);
+    ASSERT_TRUE(binder.CaptureBinding());
+    InputState::Refresh();
+    EXPECT_TRUE(InputState::IsKeyDown(Key::A));
     EXPECT_FALSE(binder.CaptureBinding());
     EXPECT_EQ(binder.mKey, Key::Invalid);
 }
