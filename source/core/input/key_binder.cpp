@@ -161,7 +161,8 @@ void LogControllerBinding(const std::string& name, const ParsedBindingName& pars
                 std::to_string(parsed.number));
 }
 
-Grellwick::Game::InputAction ActionFromParsedName(const std::string& name, const ParsedBindingName& parsed, bool inverted)
+Grellwick::Game::InputAction ActionFromParsedName(const std::string& name, const ParsedBindingName& parsed,
+                                                  bool inverted)
 {
     Grellwick::Game::InputAction action;
     switch (parsed.kind) {
