@@ -113,6 +113,9 @@ void UpdateAll(size_t slot, float time)
 constexpr size_t sSimulateSlot = 0;
 constexpr size_t sUpdateSlot = 1;
 
+// Set while the per-frame pass runs; main thread only, like every pass.
+bool sIsUpdatingForFrame = false;
+
 } // namespace
 } // namespace Grellwick::gwImplementation
 
@@ -207,7 +210,11 @@ void InputAction::UpdateAllForSimulate(float stepTime)
 
 void InputAction::UpdateAllForUpdate(float deltaTime)
 {
+    gwImplementation::sIsUpdatingForFrame = true;
     gwImplementation::UpdateAll(gwImplementation::sUpdateSlot, deltaTime);
+    gwImplementation::sIsUpdatingForFrame = false;
 }
+
+bool InputAction::IsUpdatingForFrame() { return gwImplementation::sIsUpdatingForFrame; }
 
 } // namespace Grellwick::Game

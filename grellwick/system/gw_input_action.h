@@ -71,6 +71,10 @@ public:
     static void UpdateAllForSimulate(float stepTime);
     // Once per frame before the scene's update, with the frame time in seconds.
     static void UpdateAllForUpdate(float deltaTime);
+    // True while UpdateAllForUpdate runs. A converter with state of its own (a
+    // ramp) leaves it alone in the per-frame pass, so that it moves with the
+    // fixed steps whatever the frame rate.
+    static bool IsUpdatingForFrame();
 
     struct Record {
         std::vector<InputBinding> bindings;
