@@ -53,7 +53,7 @@ void Base3dScene::OnUpdate(float deltaTime)
     }
 }
 
-void Base3dScene::OnSimulate() { Grellwick::Game::EntityManager::OnSimulate(); }
+void Base3dScene::OnSimulate() { GameScene::OnSimulate(); }
 
 void Base3dScene::OnOpen() { GameScene::OnOpen(); }
 
