@@ -6,7 +6,9 @@
 #include "grellwick/graphics/implementation/gwi_font_validation.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
-#define STB_TRUETYPE_STATIC
+// Private to this file: Dear ImGui uses the system's stb library, and a
+// global copy of the reader would stand in for its functions.
+#define STBTT_STATIC
 // Fonts are checked before the reader sees them; a form it does not read
 // must not end the program.
 #define STBTT_assert(condition) ((void)0)
