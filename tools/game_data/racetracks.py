@@ -18,13 +18,13 @@ A racetrack's bundle holds:
 - grandstands with spectator crowds, trees, tyre stacks and billboards beside
   the track.
 """
-import json
 import math
 import random
 
 import numpy as np
 from PIL import Image
 
+from interface_art import png_bytes
 from track_bundle import (DECAL_COMPONENT, FINISH_ZONE_COMPONENT, GRID_SPOT_COMPONENT, MESH_COMPONENT,
                           SPECTATOR_COMPONENT, SPLINE_MESH_COMPONENT, SPLINE_PATH_COMPONENT,
                           TRACK_INFORMATION_COMPONENT, Bundle)
@@ -330,11 +330,7 @@ def start_line_texture():
         for column in range(columns):
             shade = 235 if (row + column) % 2 == 0 else 20
             pixels[row * cell:(row + 1) * cell, column * cell:(column + 1) * cell] = shade
-    image = Image.fromarray(pixels, "RGB")
-    from io import BytesIO
-    output = BytesIO()
-    image.save(output, "PNG", optimize=False)
-    return output.getvalue()
+    return png_bytes(Image.fromarray(pixels, "RGB"))
 
 
 LINE_MATERIAL_FILE = {"albedo_map": LINE_TEXTURE, "metalness": 0.0, "roughness": 0.7}
@@ -366,21 +362,18 @@ def catalogues():
 
 
 def build_racetracks():
-    """Relative path -> bytes of every racetrack file, and the layouts'
-    lengths for the log."""
+    """Relative path -> bytes of every racetrack file."""
     files = {}
-    lengths = {}
     for number, layout in enumerate(LAYOUTS):
         following = LAYOUTS[(number + 1) % len(LAYOUTS)].file_name
         racetrack = Racetrack(layout, following, 0x7ace0000 + number)
         files["racetracks/%s.trk" % layout.file_name] = racetrack.build()
-        lengths[layout.file_name] = racetrack.length
-    return files, lengths
+    return files
 
 
 def build_track_data(json_bytes):
     """Every racetrack file, the catalogues and the start line's look."""
-    files, _ = build_racetracks()
+    files = build_racetracks()
     files.update({name: json_bytes(catalogue) for name, catalogue in catalogues().items()})
     files[LINE_TEXTURE[len("data/"):]] = start_line_texture()
     files[LINE_MATERIAL[len("data/"):]] = json_bytes(LINE_MATERIAL_FILE)
