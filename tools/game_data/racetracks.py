@@ -31,6 +31,9 @@ from track_bundle import (DECAL_COMPONENT, FINISH_ZONE_COMPONENT, GRID_SPOT_COMP
 from track_pieces import BARRIER_OUTER, COLLIDER, KERB, PIECE_LENGTH, TARMAC, piece_path
 
 PALETTE_MATERIAL = "data/materials/palette64.mat"
+# The track library winds a filled spline's inside for the physics, so that
+# the renderer sees its back from above: the ground's material draws both sides.
+GROUND_MATERIAL = "data/materials/ground.mat"
 LINE_MATERIAL = "data/materials/start_finish_line.mat"
 LINE_TEXTURE = "data/textures/start_finish_line.png"
 
@@ -232,7 +235,7 @@ class Racetrack:
             {"point_to_spline": translation(*point)} for point in self.ground_outline()]}]}
         bundle.node("ground", translation(0, 0, 0), (SPLINE_PATH_COMPONENT, path),
                     (SPLINE_MESH_COMPONENT, {"mesh": bundle.mesh(piece_path("ground_border")),
-                                             "material": bundle.material(PALETTE_MATERIAL), "is_filled": True}))
+                                             "material": bundle.material(GROUND_MATERIAL), "is_filled": True}))
 
     def add_start(self):
         bundle = self.bundle
@@ -334,6 +337,8 @@ def start_line_texture():
 
 
 LINE_MATERIAL_FILE = {"albedo_map": LINE_TEXTURE, "metalness": 0.0, "roughness": 0.7}
+GROUND_MATERIAL_FILE = {"albedo_map": "data/textures/palette64.png", "metalness": 0.0, "roughness": 0.9,
+                        "double_sided": True}
 
 
 # -- Catalogues --------------------------------------------------------------
@@ -347,7 +352,7 @@ def catalogues():
         {"name": "Road", "mesh": piece_path("road"), "material": PALETTE_MATERIAL, "tags": ["road"]},
         {"name": "Barrier", "mesh": piece_path("barrier"), "material": PALETTE_MATERIAL, "tags": ["barrier"]},
         {"name": "Road collider", "mesh": piece_path("road_collider"), "tags": ["collider"]},
-        {"name": "Ground", "mesh": piece_path("ground_border"), "material": PALETTE_MATERIAL, "is_filled": True,
+        {"name": "Ground", "mesh": piece_path("ground_border"), "material": GROUND_MATERIAL, "is_filled": True,
          "tags": ["ground"]},
     ]
     segments = [{"mesh": piece_path("road"), "material": PALETTE_MATERIAL, "tags": ["road"], "can_flip": True,
@@ -377,4 +382,5 @@ def build_track_data(json_bytes):
     files.update({name: json_bytes(catalogue) for name, catalogue in catalogues().items()})
     files[LINE_TEXTURE[len("data/"):]] = start_line_texture()
     files[LINE_MATERIAL[len("data/"):]] = json_bytes(LINE_MATERIAL_FILE)
+    files[GROUND_MATERIAL[len("data/"):]] = json_bytes(GROUND_MATERIAL_FILE)
     return files
