@@ -7,6 +7,7 @@
 
 #include "kel/physics/kel_intersection.h"
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -65,6 +66,24 @@ double DropToCollider(const Vector3d& point)
     return nearest;
 }
 
+// How closely the spot's forward axis (its -z) follows the centre line
+// where it stands: the cosine of the angle between them.
+double AlignmentWithCentreLine(const Matrix4d& spot)
+{
+    const std::vector<TrackNodeEdge>& edges = RacetrackState::GetTrackNodeEdges();
+    const auto distanceTo = [&spot](const TrackNodeEdge& edge) {
+        return std::hypot(edge.mCenter.x - spot[12], edge.mCenter.z - spot[14]);
+    };
+    size_t nearest = 0;
+    for (size_t edge = 1; edge + 1 < edges.size(); ++edge) {
+        if (distanceTo(edges[edge]) < distanceTo(edges[nearest])) {
+            nearest = edge;
+        }
+    }
+    const Grellwick::Math::Vector3 along = edges[nearest + 1].mCenter - edges[nearest].mCenter;
+    return (-spot[8] * along.x - spot[10] * along.z) / std::hypot(along.x, along.z) / std::hypot(spot[8], spot[10]);
+}
+
 } // namespace
 
 TEST_P(DataRacetrackTest, IsDrivenOnceRoundIntoTheFinish)
@@ -76,10 +95,13 @@ TEST_P(DataRacetrackTest, IsDrivenOnceRoundIntoTheFinish)
     ASSERT_EQ(RacetrackState::GetLoadedRacetrackFilepath(), file);
     ASSERT_NE(RacetrackState::GetColliderBody(), nullptr);
 
-    // The racecars are held 0.75 m above their grid spots, which stand on the road.
+    // The racecars are held 0.75 m above their grid spots, which stand on
+    // the road facing the way round.
+    ASSERT_GE(RacetrackState::GetTrackNodeEdges().size(), 2u);
     for (int spot = 0; spot < kGridSpots; ++spot) {
-        const Vector3d held = PositionOf(RacetrackState::GetGridSpotToWorld(static_cast<uint8>(spot)));
-        EXPECT_NEAR(DropToCollider(held), 0.75, 0.01) << "grid spot " << spot;
+        const Matrix4d held = RacetrackState::GetGridSpotToWorld(static_cast<uint8>(spot));
+        EXPECT_NEAR(DropToCollider(PositionOf(held)), 0.75, 0.01) << "grid spot " << spot;
+        EXPECT_GT(AlignmentWithCentreLine(held), 0.999) << "grid spot " << spot;
     }
 
     const DriverIndex driver = RaceSessionState::EnterCompetition({"license-blue", "Blue", 0});
