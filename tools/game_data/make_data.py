@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the game's data folder: meshes, materials, textures, interface art,
-sprite sheets, sounds, the audio event table and the runtime configuration.
+sprite sheets, sounds, the audio event table, the runtime configuration, the
+racetracks and the track catalogues.
 
     python3 tools/game_data/make_data.py OUTPUT_FOLDER
     python3 tools/game_data/make_data.py --check FOLDER
@@ -23,7 +24,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from interface_art import build_images  # noqa: E402
 from meshes import build_meshes  # noqa: E402
+from racetracks import build_track_data  # noqa: E402
 from sounds import build_sounds  # noqa: E402
+from track_pieces import build_pieces  # noqa: E402
 
 AUDIO_EVENTS = {
     "version": 2,
@@ -68,6 +71,8 @@ def data_set():
     files["audio/audio_events.json"] = json_bytes(AUDIO_EVENTS)
     files.update({path: json_bytes(material) for path, material in MATERIALS.items()})
     files["runtime_configuration.json"] = json_bytes(RUNTIME_CONFIGURATION)
+    files.update(build_pieces())
+    files.update(build_track_data(json_bytes))
     return files
 
 

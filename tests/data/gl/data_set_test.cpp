@@ -1,7 +1,14 @@
 // The game's data folder as the build makes it: every file loads through the
 // system's own loaders with no report and no warning, nothing in the folder
 // goes unused, and the sprite sheets hold every frame the client asks for.
+// Racetracks load as the client draws them: every component's graphic is
+// made, meshes along splines and filled ground included.
 #include "tests/grellwick/gl/graphics_2d_fixture.h"
+
+#include "ferndex/data_resource_table.h"
+#include "ferndex/ferndex_to_kel_graphics.h"
+#include "ferndex/legacy_track_bundle.h"
+#include "ferndex/track_catalogues.h"
 
 #include "grellwick/audio/gw_audio_manager.h"
 #include "grellwick/core/gw_json_file.h"
@@ -9,6 +16,10 @@
 #include "grellwick/graphics/gw_sprite_manager.h"
 #include "grellwick/graphics/gw_texture_manager.h"
 #include "kel/core/kel_mesh_data.h"
+#include "kel/core/kel_mesh_manager.h"
+#include "kel/graphics/kel_decal.h"
+#include "kel/graphics/kel_graphic.h"
+#include "kel/graphics/kel_visualization.h"
 #include "kel/graphics/kel_material.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -31,7 +42,19 @@ using Grellwick::Graphics::theTextureManager;
 using VellmaraTest::ErrorRecorder;
 using VellmaraTest::LogCapture;
 
-enum class Loader { SpriteSheet, AudioEventTable, Material, Mesh, CreatureMesh, Texture, RuntimeConfiguration };
+enum class Loader {
+    SpriteSheet,
+    AudioEventTable,
+    Material,
+    Mesh,
+    CreatureMesh,
+    Texture,
+    RuntimeConfiguration,
+    Racetrack,
+    TrackObjects,
+    TrackSegments,
+    TrackSplines
+};
 
 struct DataFile {
     std::string path;
@@ -64,6 +87,12 @@ const std::vector<DataFile> kDataFiles = {
     {"data/meshes/spectator_green.msh", Loader::Mesh},
     {"data/meshes/spectator_blue.msh", Loader::Mesh},
     {"data/meshes/spectator_orange.msh", Loader::Mesh},
+    {"data/racetracks/default.trk", Loader::Racetrack},
+    {"data/racetracks/quarry.trk", Loader::Racetrack},
+    {"data/racetracks/canyon.trk", Loader::Racetrack},
+    {"data/track_objects_list.json", Loader::TrackObjects},
+    {"data/track_segments_list.json", Loader::TrackSegments},
+    {"data/track_splines_list.json", Loader::TrackSplines},
 };
 
 // The events the race plays from the table "audio_events".
@@ -115,9 +144,94 @@ protected:
         case Loader::RuntimeConfiguration:
             Grellwick::Development::LoadConfigFile(file.path);
             break;
+        case Loader::Racetrack:
+            LoadRacetrack(file.path);
+            break;
+        case Loader::TrackObjects:
+            for (const Ferndex::TrackObjectDefinition& object : Ferndex::LoadTrackObjectDefinitions(file.path)) {
+                UseCatalogueFiles(object.meshFiles, object.materialFiles);
+            }
+            break;
+        case Loader::TrackSegments:
+            for (const Ferndex::TrackSegmentDefinition& segment : Ferndex::LoadTrackSegmentDefinitions(file.path)) {
+                UseCatalogueFiles({segment.meshFile}, {segment.materialFile});
+            }
+            break;
+        case Loader::TrackSplines:
+            for (const Ferndex::SplineObjectDefinition& spline : Ferndex::LoadSplineObjectDefinitions(file.path)) {
+                UseCatalogueFiles(spline.meshFiles, spline.materialFiles);
+            }
+            break;
         }
         mUsed.insert(file.path);
     }
+
+    // A catalogue entry names files of the data folder (or none).
+    void UseCatalogueFiles(const std::vector<std::string>& meshes, const std::vector<std::string>& materials)
+    {
+        for (const std::vector<std::string>* files : {&meshes, &materials}) {
+            for (const std::string& file : *files) {
+                if (!file.empty()) {
+                    EXPECT_TRUE(file.starts_with("data/")) << file;
+                    mUsed.insert(file);
+                }
+            }
+        }
+    }
+
+    // Loads the racetrack and makes the graphic of each of its components as
+    // the client does; its pieces are checked as meshes, its materials loaded.
+    void LoadRacetrack(const std::string& path)
+    {
+        Ferndex::TrackBundle track;
+        ASSERT_TRUE(Ferndex::LoadTrackBundle(path, track, nullptr));
+        const Ferndex::ImprovedTrackBundle& bundle = track.improvedBundle;
+        ASSERT_FALSE(bundle.nodeHierarchy.empty());
+        Ferndex::GetMasterTable().ForEachResource([this](const Ferndex::DataResource& resource) {
+            EXPECT_TRUE(resource.filepath.starts_with("data/")) << resource.filepath;
+            if (mUsed.insert(resource.filepath).second) {
+                if (resource.category == static_cast<int>(Ferndex::ResourceCategory::Material)) {
+                    LoadMaterial(resource.filepath);
+                }
+                else {
+                    CheckTrackPiece(resource.filepath);
+                }
+            }
+        });
+        size_t graphics = 0;
+        for (size_t node = 0; node < bundle.nodeHierarchy.size(); ++node) {
+            graphics += MakeGraphics(bundle.nodeHierarchy[node], bundle.nodeComponents[node]);
+        }
+        EXPECT_GT(graphics, 10u);
+    }
+
+    // The graphics of one node's components; returns how many were made.
+    static size_t MakeGraphics(const Ferndex::BundleNode& node, const std::vector<Ferndex::BundleComponent>& components)
+    {
+        namespace Keys = Ferndex::ComponentDefinitionKeys;
+        const auto path = std::ranges::find(components, Keys::SplinePathComponent, &Ferndex::BundleComponent::definitionKey);
+        size_t made = 0;
+        for (const Ferndex::BundleComponent& component : components) {
+            if (component.definitionKey == Keys::DecalComponent) {
+                EXPECT_NE(Ferndex::CreateDecalGraphic(component, node.nodeToWorld), nullptr);
+                ++made;
+            }
+            else if (component.definitionKey == Keys::MeshComponent) {
+                EXPECT_NE(Ferndex::CreateMeshGraphic(component, node.nodeToWorld), nullptr);
+                ++made;
+            }
+            else if (component.definitionKey == Keys::SplineMeshComponent) {
+                EXPECT_NE(path, components.end()) << Ferndex::GetNodeName(node);
+                Kelvane::Graphics::Visualization debugDrawing;
+                const Kelvane::Core::MeshHandle mesh = Ferndex::CreateGraphic(*path, component, debugDrawing);
+                EXPECT_TRUE(mesh.IsValid()) << Ferndex::GetNodeName(node);
+                Kelvane::Core::MeshManager::DestroyMesh(mesh);
+                ++made;
+            }
+        }
+        return made;
+    }
+
 
     // Loads the table as the game does and plays each event the race uses.
     void LoadAudioEvents(const std::string& path)
@@ -173,13 +287,40 @@ protected:
     {
         const std::unique_ptr<Kelvane::Core::MeshData> mesh = Kelvane::Core::MeshData::LoadFromFile(path);
         ASSERT_NE(mesh, nullptr) << path;
-        const auto& vertices = mesh->GetVertices();
-        const auto& indices = mesh->GetIndices();
-        ASSERT_FALSE(indices.empty());
-        ASSERT_EQ(indices.size() % 3, 0u);
-        for (size_t first = 0; first < indices.size(); first += 3) {
-            for (size_t corner = 0; corner < 3; ++corner) {
-                ASSERT_LT(indices[first + corner], vertices.size()) << path;
+        const auto [low, high] = CheckTrianglesAndBounds(path, *mesh);
+        const float length = high.z - low.z;
+        if (creature) {
+            EXPECT_GT(length, 0.25f) << path;
+            EXPECT_LT(length, 0.6f) << path;
+            EXPECT_LT(high.x - low.x, length) << path << " is longer across than along -Z";
+        }
+        else {
+            EXPECT_GT(high.y, 1.2f) << path << " is too small for a spectator";
+            EXPECT_LT(high.y, 2.2f) << path;
+        }
+    }
+
+    // A track piece stands on y = 0 with its triangles wound as its normals say.
+    static void CheckTrackPiece(const std::string& path)
+    {
+        const std::unique_ptr<Kelvane::Core::MeshData> mesh = Kelvane::Core::MeshData::LoadFromFile(path);
+        ASSERT_NE(mesh, nullptr) << path;
+        CheckTrianglesAndBounds(path, *mesh);
+    }
+
+    // Every triangle faces the way its first vertex's normal says, and the
+    // lowest vertex is at y = 0; returns the lowest and highest corner.
+    static std::pair<Grellwick::Math::Vector3, Grellwick::Math::Vector3> CheckTrianglesAndBounds(
+        const std::string& path, const Kelvane::Core::MeshData& mesh)
+    {
+        const auto& vertices = mesh.GetVertices();
+        const auto& indices = mesh.GetIndices();
+        EXPECT_FALSE(indices.empty()) << path;
+        EXPECT_EQ(indices.size() % 3, 0u) << path;
+        for (size_t first = 0; first + 2 < indices.size(); first += 3) {
+            if (std::max({indices[first], indices[first + 1], indices[first + 2]}) >= vertices.size()) {
+                ADD_FAILURE() << path << " triangle " << first / 3 << " has an index past its vertices";
+                continue;
             }
             const auto& a = vertices[indices[first]].position;
             const auto& b = vertices[indices[first + 1]].position;
@@ -188,26 +329,15 @@ protected:
             EXPECT_GT(Grellwick::Math::DotProduct(winding, vertices[indices[first]].normal), 0.0f)
                 << path << " triangle " << first / 3;
         }
-        float low[3] = {1e9f, 1e9f, 1e9f};
-        float high[3] = {-1e9f, -1e9f, -1e9f};
+        Grellwick::Math::Vector3 low{1e9f, 1e9f, 1e9f};
+        Grellwick::Math::Vector3 high{-1e9f, -1e9f, -1e9f};
         for (const auto& vertex : vertices) {
-            const float position[3] = {vertex.position.x, vertex.position.y, vertex.position.z};
-            for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], position[axis]);
-                high[axis] = std::max(high[axis], position[axis]);
-            }
+            low = {std::min(low.x, vertex.position.x), std::min(low.y, vertex.position.y), std::min(low.z, vertex.position.z)};
+            high = {std::max(high.x, vertex.position.x), std::max(high.y, vertex.position.y),
+                    std::max(high.z, vertex.position.z)};
         }
-        EXPECT_NEAR(low[1], 0.0f, 0.001f) << path;
-        const float length = high[2] - low[2];
-        if (creature) {
-            EXPECT_GT(length, 0.25f) << path;
-            EXPECT_LT(length, 0.6f) << path;
-            EXPECT_LT(high[0] - low[0], length) << path << " is longer across than along -Z";
-        }
-        else {
-            EXPECT_GT(high[1], 1.2f) << path << " is too small for a spectator";
-            EXPECT_LT(high[1], 2.2f) << path;
-        }
+        EXPECT_NEAR(low.y, 0.0f, 0.001f) << path;
+        return {low, high};
     }
 
     // Every file of the folder, as "data/..." paths.

@@ -44,6 +44,21 @@ public:
 
 inline Vector3d PositionOf(const Matrix4d& matrix) { return {matrix[12], matrix[13], matrix[14]}; }
 
+// Empties the race state: no drivers, racecars or racetrack, the session waiting.
+inline void ClearRaceState()
+{
+    RaceSessionState::LeaveCompetitionAll();
+    for (RacecarState& racecar : GetRacecarTable()) {
+        racecar.Destroy();
+        racecar.SetController(nullptr);
+        racecar.SetPhysicsModel(0);
+    }
+    RaceSessionState::SetPhase(RaceSessionPhase::Waiting);
+    RaceSessionState::SetCurrentRacetrackName("");
+    RaceSessionState::SetNextRacetrackName("");
+    RaceSessionState::AdvanceToNextRacetrack();
+}
+
 class RaceStateTest : public testing::Test {
 protected:
     void SetUp() override
@@ -52,20 +67,6 @@ protected:
         ClearRaceState();
     }
     void TearDown() override { ClearRaceState(); }
-
-    static void ClearRaceState()
-    {
-        RaceSessionState::LeaveCompetitionAll();
-        for (RacecarState& racecar : GetRacecarTable()) {
-            racecar.Destroy();
-            racecar.SetController(nullptr);
-            racecar.SetPhysicsModel(0);
-        }
-        RaceSessionState::SetPhase(RaceSessionPhase::Waiting);
-        RaceSessionState::SetCurrentRacetrackName("");
-        RaceSessionState::SetNextRacetrackName("");
-        RaceSessionState::AdvanceToNextRacetrack();
-    }
 };
 
 class RacecarOnFloorTest : public RaceStateTest {
