@@ -104,6 +104,12 @@ void SettingsScreenEntity::OnAdd()
 
 void SettingsScreenEntity::ResetInterfaceControls()
 {
+    // A binding left open when the screen was taken away ends here: its row
+    // label goes with the old tabs.
+    mBindingKey.clear();
+    mBindingLabel = nullptr;
+    mBindingAnalog = false;
+    mBindingDialog.reset();
     mSettings = GetSettings();
     if (mTabs != nullptr) {
         RemoveGraphic(mTabs);

@@ -40,7 +40,8 @@ public:
 
     // While the entity belongs to an entity manager.
     bool IsOpen() const { return GetEntityManager() != nullptr; }
-    // Copies the process-wide settings and builds the tabs from them.
+    // Copies the process-wide settings and builds the tabs from them; a
+    // binding in progress ends unsaved.
     void ResetInterfaceControls();
     // Opens the binding dialog for the settings key; label is the row's
     // label that shows the binding; analog controls also keep "inverted".

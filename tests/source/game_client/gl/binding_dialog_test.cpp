@@ -35,15 +35,10 @@ constexpr int kCheckboxY = 50;
 
 class BindingDialogTest : public VellmaraTest::WidgetTest {
 protected:
-    // A joystick of 4 axes (at rest in the middle) and 8 buttons, found
-    // before the window opens as in the game, then the dialog.
+    // A joystick of 4 axes and 8 buttons, the window, then the dialog.
     void Create()
     {
-        mJoystick = mControllers.AttachJoystick(4, 8);
-        for (int axis = 0; axis < 4; ++axis) {
-            SDL_JoystickSetVirtualAxis(mJoystick, axis, 0);
-        }
-        ASSERT_EQ(InputDeviceManager::CreateDevices(), 1);
+        mJoystick = AttachRestingJoystick(mControllers, 4, 8);
         Open();
         dialog = std::make_unique<AnalogBindingGraphic>();
         dialog->SetOrigin(AnchorLocation::TopLeft, {});

@@ -58,15 +58,10 @@ protected:
         VellmaraTest::WidgetTest::TearDown();
     }
 
-    // A joystick of 4 axes at rest in the middle, found before the window
-    // opens as in the game, then the screen, closed.
+    // A joystick of 4 axes and 8 buttons, the window, then the screen, closed.
     void Create()
     {
-        mJoystick = mControllers.AttachJoystick(4, 8);
-        for (int axis = 0; axis < 4; ++axis) {
-            SDL_JoystickSetVirtualAxis(mJoystick, axis, 0);
-        }
-        ASSERT_EQ(InputDeviceManager::CreateDevices(), 1);
+        mJoystick = AttachRestingJoystick(mControllers, 4, 8);
         Open();
         screen = std::make_unique<SettingsScreenEntity>();
     }
@@ -166,6 +161,15 @@ TEST_F(SettingsScreenTest, OpensOnTheStoredSettingsInThreeTabs)
         EXPECT_EQ(dynamic_cast<const SpriteButtonGraphic&>(Row(kInputTab, row, true)).GetText(), input[row].first);
         EXPECT_EQ(dynamic_cast<const LabelGraphic&>(Row(kInputTab, row)).GetText(), input[row].second);
     }
+
+    // Taken away while binding and opened again: the binding is gone with
+    // the old rows, and the tabs show.
+    screen->StartBinding("control_brake", nullptr, true);
+    ASSERT_TRUE(screen->IsBinding());
+    entities.RemoveEntity(screen.get());
+    entities.AddEntity(*screen);
+    EXPECT_FALSE(screen->IsBinding());
+    EXPECT_TRUE(screen->GetTabs().IsVisible());
 }
 
 // The music slider is heard at once; closing by Escape writes it back, and
