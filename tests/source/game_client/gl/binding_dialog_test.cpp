@@ -1,7 +1,8 @@
 // The binding dialog driven by synthetic SDL events and a virtual joystick
 // through the window's main loop: capturing a key, a controller button and an
 // axis with its live value, confirming by button and by Enter, cancelling by
-// button and by Escape, and hearing of the end once per opening.
+// button and by Escape, hearing of the end once per opening, and the parts
+// laid out and drawn where they stand.
 #include "widget_fixture.h"
 
 #include "grellwick/system/gw_input_action.h"
@@ -265,6 +266,34 @@ TEST_F(BindingDialogTest, PartsStandWhereTheLayoutPutsThem)
     for (const auto& test : cases) {
         EXPECT_EQ(test.part.GetPosition(), test.position);
     }
+}
+
+TEST_F(BindingDialogTest, DrawsItsPanelAndButtonsWhereTheyStand)
+{
+    Create();
+    VellmaraTest::Pixel panel{};
+    VellmaraTest::Pixel confirm{};
+    VellmaraTest::Pixel cancel{};
+    VellmaraTest::Pixel outside{};
+    RunFrames([&] { Update(); }, {{[] { MoveMouse(250, 250); }},
+                                  {[] {},
+                                   [&] {
+                                       BeginFrame();
+                                       dialog->Render();
+                                       panel = ReadPixel(10, 40);
+                                       // Left of each button's text.
+                                       confirm = ReadPixel(118, 87);
+                                       cancel = ReadPixel(25, 87);
+                                       outside = ReadPixel(240, 200);
+                                       EndFrame();
+                                   }}});
+    // Entry 5 is a half-transparent dark grey; the disabled Confirm button
+    // is entry 9, Cancel style 1 at rest.
+    EXPECT_NEAR(panel[3], 128, 3);
+    EXPECT_LT(panel[0], 0x32);
+    EXPECT_EQ(confirm, (VellmaraTest::Pixel{0x74, 0x65, 0x64, 255}));
+    EXPECT_EQ(cancel, (VellmaraTest::Pixel{0x2E, 0x9F, 0xFF, 255}));
+    EXPECT_EQ(outside, (VellmaraTest::Pixel{0, 0, 0, 0}));
 }
 
 } // namespace
