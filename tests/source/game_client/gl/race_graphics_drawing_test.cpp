@@ -81,6 +81,8 @@ protected:
         mRacecarGraphic.reset();
         mRacetrackGraphic.reset();
         SceneTest::TearDown();
+        // The copied data would stand in the way of later tests' own "data".
+        std::filesystem::remove_all("data");
     }
 
     // The racecar meshes and their material from the data set the build makes.

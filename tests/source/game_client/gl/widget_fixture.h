@@ -7,7 +7,9 @@
 #include "tests/grellwick/gl/graphics_2d_fixture.h"
 
 #include "grellwick/graphics/gw_sprite_manager.h"
+#include "grellwick/system/gw_input_device_manager.h"
 #include "support/test_support.h"
+#include "tests/grellwick/virtual_controllers.h"
 
 #include <filesystem>
 #include <functional>
@@ -71,6 +73,18 @@ protected:
             });
         }
         RunSteps(steps);
+    }
+
+    // The one controller of a test: a joystick with every axis at rest in the
+    // middle, found before the window opens as the game finds its controllers.
+    static SDL_Joystick* AttachRestingJoystick(VirtualControllers& controllers, int axes, int buttons)
+    {
+        SDL_Joystick* joystick = controllers.AttachJoystick(axes, buttons);
+        for (int axis = 0; axis < axes; ++axis) {
+            SDL_JoystickSetVirtualAxis(joystick, axis, 0);
+        }
+        EXPECT_EQ(Grellwick::System::InputDeviceManager::CreateDevices(), 1);
+        return joystick;
     }
 
     ErrorRecorder mErrors;
