@@ -9,6 +9,7 @@
 #include "grellwick/graphics/gw_sprite_manager.h"
 #include "grellwick/system/gw_input_device_manager.h"
 #include "support/test_support.h"
+#include "tests/source/game_client/gl/data_folder.h"
 #include "tests/grellwick/virtual_controllers.h"
 
 #include <filesystem>
@@ -25,7 +26,7 @@ protected:
     {
         Gl2dTest::SetUp();
         // The widgets read "data/..." from the working folder, as the game does.
-        std::filesystem::create_directory_symlink(VELLMARA_DATA_FOLDER, "data");
+        MirrorDataFolder();
     }
 
     void TearDown() override
@@ -33,7 +34,7 @@ protected:
         // Missing sprites or fonts would be reported here.
         EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
         Gl2dTest::TearDown();
-        std::filesystem::remove("data");
+        RemoveDataFolder();
     }
 
     void Open()
