@@ -81,6 +81,8 @@ protected:
         mRacecarGraphic.reset();
         mRacetrackGraphic.reset();
         SceneTest::TearDown();
+        // The copies, catalogues and racetrack written under the working folder.
+        std::filesystem::remove_all("data");
     }
 
     // The racecar meshes and their material from the data set the build makes.

@@ -64,8 +64,6 @@ class RacingInterfaceTest : public VellmaraTest::WidgetTest {
 protected:
     void SetUp() override
     {
-        // Another suite of the program may have left a data folder of its own.
-        std::filesystem::remove_all("data");
         WidgetTest::SetUp();
         // The race writes its catalogues and racetrack under "data/"; the
         // data set's interface art and textures (which the texture manager
