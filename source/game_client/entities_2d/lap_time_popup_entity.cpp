@@ -32,10 +32,7 @@ LapTimePopupEntity::LapTimePopupEntity(uint32 lapTime)
 void LapTimePopupEntity::OnUpdate(float deltaTime)
 {
     Entity::OnUpdate(deltaTime);
-    const float scale = UserInterface::GetInterfaceScale();
-    mText->SetOrigin(AnchorLocation::TopCenter, {});
-    mText->SetPosition(UserInterface::AnchorTo(AnchorLocation::TopCenter, 0.0f, kTopMargin * scale));
-    mText->SetScale(scale);
+    UserInterface::PlaceOnScreen(*mText, AnchorLocation::TopCenter, AnchorLocation::TopCenter, 0.0f, kTopMargin);
 }
 
 } // namespace Vellmara::GameClient

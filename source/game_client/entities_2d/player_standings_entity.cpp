@@ -45,11 +45,8 @@ void PlayerStandingsEntity::OnSimulate()
 void PlayerStandingsEntity::OnUpdate(float deltaTime)
 {
     Entity::OnUpdate(deltaTime);
-    const float scale = UserInterface::GetInterfaceScale();
-    mText->SetOrigin(AnchorLocation::TopRight, {});
-    mText->SetPosition(
-        UserInterface::AnchorTo(AnchorLocation::TopRight, -kCornerMargin * scale, kCornerMargin * scale));
-    mText->SetScale(scale);
+    UserInterface::PlaceOnScreen(*mText, AnchorLocation::TopRight, AnchorLocation::TopRight, -kCornerMargin,
+                                 kCornerMargin);
 }
 
 } // namespace Vellmara::GameClient

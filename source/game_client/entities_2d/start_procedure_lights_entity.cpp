@@ -57,11 +57,7 @@ void StartProcedureLightsEntity::OnSimulate()
     if (text == "GO!" && mLingerTimer.IsZero()) {
         mLingerTimer = Grellwick::Game::GameTimer(kLingerTime);
     }
-
-    const float scale = UserInterface::GetInterfaceScale();
-    mText->SetOrigin(AnchorLocation::Center, {});
-    mText->SetPosition(UserInterface::AnchorTo(AnchorLocation::Center, 0.0f, 0.0f));
-    mText->SetScale(scale);
+    UserInterface::PlaceOnScreen(*mText, AnchorLocation::Center, AnchorLocation::Center, 0.0f, 0.0f);
 }
 
 } // namespace Vellmara::GameClient

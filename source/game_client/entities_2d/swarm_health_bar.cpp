@@ -29,12 +29,9 @@ constexpr uint32 kShadowColor = 0xFF202020;
 // follow the interface scale.
 void RenderCornerText(const std::string& text, float characterSize, AnchorLocation corner, float offsetX)
 {
-    const float scale = UserInterface::GetInterfaceScale();
-    GrellwickExpress::Graphics::ShadowedText shadowed(text, characterSize * scale,
+    GrellwickExpress::Graphics::ShadowedText shadowed(text, characterSize * UserInterface::GetInterfaceScale(),
                                                       Grellwick::Graphics::Text::BuiltInFontName, Color(kShadowColor));
-    shadowed.SetOrigin(corner, {});
-    shadowed.SetPosition(UserInterface::AnchorTo(corner, offsetX * scale, kTextMargin * scale));
-    shadowed.SetScale(scale);
+    UserInterface::PlaceOnScreen(shadowed, corner, corner, offsetX, kTextMargin);
     shadowed.Render();
 }
 
@@ -72,10 +69,7 @@ void SwarmHealthBar::OnUpdate(float deltaTime)
     mBar.SetHealth(creatureCount);
     // The size first, so that the origin is taken from the bar's own size.
     mBar.SetSize(kBarWidth, kBarHeight);
-    const float scale = UserInterface::GetInterfaceScale();
-    mBar.SetScale(scale);
-    mBar.SetOrigin(AnchorLocation::TopCenter, {});
-    mBar.SetPosition(UserInterface::AnchorTo(AnchorLocation::TopCenter, 0.0f, kBarTopMargin * scale));
+    UserInterface::PlaceOnScreen(mBar, AnchorLocation::TopCenter, AnchorLocation::TopCenter, 0.0f, kBarTopMargin);
     mBar.SetFillColor(SwarmHealthColor(creatureCount, GameState::kSwarmSize));
     mBar.Update(deltaTime);
 }

@@ -29,15 +29,6 @@ GrellwickExpress::Graphics::ShadowedText MakeShadowedText(const std::string& tex
     return {text, characterSize, Grellwick::Graphics::Text::BuiltInFontName, Color(kShadowColor)};
 }
 
-// Origin and position of a top-level graphic of the screen.
-void Place(Grellwick::Graphics::Graphic& graphic, AnchorLocation origin, const Grellwick::Math::Vector2& position,
-           float scale)
-{
-    graphic.SetOrigin(origin, {});
-    graphic.SetPosition(position);
-    graphic.SetScale(scale);
-}
-
 } // namespace
 
 std::string WinSubtitle(uint32 creatureCount, uint32 swarmSize)
@@ -69,8 +60,7 @@ void WinLoseScreenGraphic::OnUpdate(float deltaTime)
         SetVisible(false);
         return;
     }
-    const float scale = UserInterface::GetInterfaceScale();
-    LayOutButtons(scale);
+    LayOutButtons();
 
     const GameState::RacecarState& racecar = GameState::GetRacecar(mRacecarIndex);
     switch (mState) {
@@ -86,10 +76,10 @@ void WinLoseScreenGraphic::OnUpdate(float deltaTime)
         }
         break;
     case WinLoseState::Won:
-        ShowWon(racecar.GetCreatureCount(), scale, deltaTime);
+        ShowWon(racecar.GetCreatureCount(), deltaTime);
         break;
     case WinLoseState::Lost:
-        ShowLost(scale, deltaTime);
+        ShowLost(deltaTime);
         break;
     }
 
@@ -99,16 +89,14 @@ void WinLoseScreenGraphic::OnUpdate(float deltaTime)
     }
 }
 
-void WinLoseScreenGraphic::LayOutButtons(float scale)
+void WinLoseScreenGraphic::LayOutButtons()
 {
     // Next to the left of the centre, Retry to the right.
-    Place(mNextButton, AnchorLocation::CenterRight,
-          UserInterface::AnchorTo(AnchorLocation::Center, -kButtonGap * scale, 0.0f), scale);
-    Place(mRetryButton, AnchorLocation::CenterLeft,
-          UserInterface::AnchorTo(AnchorLocation::Center, kButtonGap * scale, 0.0f), scale);
+    UserInterface::PlaceOnScreen(mNextButton, AnchorLocation::CenterRight, AnchorLocation::Center, -kButtonGap, 0.0f);
+    UserInterface::PlaceOnScreen(mRetryButton, AnchorLocation::CenterLeft, AnchorLocation::Center, kButtonGap, 0.0f);
 }
 
-void WinLoseScreenGraphic::ShowWon(uint32 creatureCount, float scale, float deltaTime)
+void WinLoseScreenGraphic::ShowWon(uint32 creatureCount, float deltaTime)
 {
     SetVisible(true);
     mRetryButton.SetVisible(true);
@@ -116,12 +104,15 @@ void WinLoseScreenGraphic::ShowWon(uint32 creatureCount, float scale, float delt
     mRetryButton.Update(deltaTime);
     mNextButton.Update(deltaTime);
 
-    Place(mWonTitle, AnchorLocation::BottomCenter,
-          UserInterface::AnchorTo(AnchorLocation::Center, 0.0f, -kWonTitleRise * scale), scale);
+    UserInterface::PlaceOnScreen(mWonTitle, AnchorLocation::BottomCenter, AnchorLocation::Center, 0.0f, -kWonTitleRise);
     mSubtitle.SetText(WinSubtitle(creatureCount, GameState::kSwarmSize));
     mSubtitle.SetColor(creatureCount == GameState::kSwarmSize ? ColorPalette::Green : ColorPalette::Red);
-    Place(mSubtitle, AnchorLocation::TopCenter,
-          UserInterface::AnchorTo(mWonTitle, AnchorLocation::BottomCenter, {0.0f, kSubtitleOffset * scale}), scale);
+    // Hung from the title rather than from the screen.
+    const float scale = UserInterface::GetInterfaceScale();
+    mSubtitle.SetOrigin(AnchorLocation::TopCenter, {});
+    mSubtitle.SetPosition(
+        UserInterface::AnchorTo(mWonTitle, AnchorLocation::BottomCenter, {0.0f, kSubtitleOffset * scale}));
+    mSubtitle.SetScale(scale);
 
     using Grellwick::Input::Key;
     if (Grellwick::Input::InputState::IsKeyPressed(Key::Enter) ||
@@ -137,14 +128,14 @@ void WinLoseScreenGraphic::GoToNextRacetrack() const
     }
 }
 
-void WinLoseScreenGraphic::ShowLost(float scale, float deltaTime)
+void WinLoseScreenGraphic::ShowLost(float deltaTime)
 {
     SetVisible(true);
     mRetryButton.SetVisible(true);
     mRetryButton.Update(deltaTime);
     mNextButton.SetVisible(false);
-    Place(mLostTitle, AnchorLocation::BottomCenter,
-          UserInterface::AnchorTo(AnchorLocation::Center, 0.0f, -kLostTitleRise * scale), scale);
+    UserInterface::PlaceOnScreen(mLostTitle, AnchorLocation::BottomCenter, AnchorLocation::Center, 0.0f,
+                                 -kLostTitleRise);
 }
 
 void WinLoseScreenGraphic::OnRender()

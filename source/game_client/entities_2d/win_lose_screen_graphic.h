@@ -42,9 +42,9 @@ public:
     const UserInterface::SpriteButtonGraphic& GetNextButton() const { return mNextButton; }
 
 private:
-    void LayOutButtons(float scale);
-    void ShowWon(uint32 creatureCount, float scale, float deltaTime);
-    void ShowLost(float scale, float deltaTime);
+    void LayOutButtons();
+    void ShowWon(uint32 creatureCount, float deltaTime);
+    void ShowLost(float deltaTime);
     // Nothing without a callback.
     void GoToNextRacetrack() const;
 
