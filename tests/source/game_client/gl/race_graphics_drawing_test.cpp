@@ -85,7 +85,6 @@ protected:
         VellmaraTest::RemoveDataFolder();
     }
 
-
     // Simulates the race a while, moves the graphics and draws the scene
     // seen from straight above (x to the right, -z up the picture), halfSize
     // metres from the middle of the target to its edges.
