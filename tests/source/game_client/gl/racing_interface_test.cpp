@@ -55,11 +55,6 @@ public:
     }
 };
 
-// Reaches the race fixture's emptying of the process-wide race state.
-struct RaceState : RaceTest::RaceStateTest {
-    using RaceStateTest::ClearRaceState;
-};
-
 class RacingInterfaceTest : public VellmaraTest::WidgetTest {
 protected:
     void SetUp() override
@@ -68,7 +63,7 @@ protected:
         // The race writes its catalogues and racetrack into the fixture's
         // mirror of the data set, in place of the data set's own.
         TestRacetrack::WriteCatalogues();
-        RaceState::ClearRaceState();
+        RaceTest::ClearRaceState();
         Open();
         RaceSessionState::Create(true, TestRacetrack::WriteLoopRacetrack({}));
         mDriver = RaceSessionState::EnterCompetition({"license-blue", "Blue", 0});
@@ -77,7 +72,7 @@ protected:
 
     void TearDown() override
     {
-        RaceState::ClearRaceState();
+        RaceTest::ClearRaceState();
         Grellwick::Input::InputState::ClearAllKeys();
         WidgetTest::TearDown();
     }
