@@ -1,0 +1,332 @@
+#include "source/game_client/scenes/racing_scene.h"
+
+#include "grellwick/core/gw_error.h"
+#include "grellwick/math/gw_ranged_cast.h"
+#include "grellwick/system/gw_input_state.h"
+#include "source/core/command_line.h"
+#include "source/core/game_settings.h"
+#include "source/core/log_line.h"
+#include "source/game_client/player_racecar_controller.h"
+#include "source/game_client/scenes/scene_manager.h"
+#include "source/game_state/game_state_events.h"
+#include "source/game_state/race_session_state.h"
+#include "source/game_state/racecar_state.h"
+#include "source/game_state/racetrack_state.h"
+#include "source/game_state/timing_and_scoring_state.h"
+
+namespace Vellmara::GameClient {
+
+namespace {
+
+using Corvanix::Core::Development::TimeProfiler;
+using Grellwick::Core::Error::TriggerError;
+using Grellwick::Input::Key;
+using GameState::DriverIndex;
+using GameState::RacecarIndex;
+namespace Events = GameState::Events;
+namespace InputState = Grellwick::Input::InputState;
+namespace RaceSessionState = GameState::RaceSessionState;
+
+// The racing view's free camera, in units per second with Shift held.
+constexpr float kFreeCameraSpeed = 50.0f;
+// While 0 is held the session runs one step in this many.
+constexpr int32 kSlowMotionDivisor = 4;
+// The start lights need the Grid phase to last a little longer than the
+// session's own start: it is asked again with this countdown.
+constexpr int32 kGridCountdownMilliseconds = 250;
+
+// Process-wide: they outlive the scene's openings.
+DriverIndex sPlayerDriverIndex = GameState::kInvalidDriverIndex;
+RacecarIndex sPlayerRacecarIndex = GameState::kInvalidRacecarIndex;
+bool sPaused = false;
+int32 sSlowMotionCounter = 0;
+// Made the first time the scene renders.
+std::unique_ptr<Kelvane::Graphics::Visualization> sDebugVisualization;
+
+const GameState::DriverInfo kPlayerDriverInfo{"singleplayer", "Player One", 0};
+
+Kelvane::Graphics::ShadowSettings ShadowSettingsFrom(const GameSettings& settings)
+{
+    // The engine's defaults but for the single-pass choice.
+    Kelvane::Graphics::ShadowSettings shadows;
+    shadows.singlePass = settings.GetBoolean("single_pass_shadows", true);
+    return shadows;
+}
+
+} // namespace
+
+RacingScene::RacingScene() : mResetAction(Key::Space)
+{
+    SetEnvironmentMap(0, {1024, false, 0});
+}
+
+RacingScene::~RacingScene() = default;
+
+void RacingScene::OnOpen()
+{
+    Base3dScene::OnOpen();
+    ApplyGraphicsSettings();
+    mCameraController.ResetView({0.0f, 0.0f, 0.0f}, {20.0f, 20.0f, 20.0f});
+    if (GetClientMode() != 0) {
+        // Networked play is switched off; the dedicated server is the only
+        // multiplayer side.
+        TriggerError(__FILE__, __LINE__, "Vellmara Disabled Multiplayer.");
+        return;
+    }
+    LogLine("Gameplay", kLogAlways, "Vellmara Singleplayer");
+    StartLocalPractice();
+}
+
+void RacingScene::StartLocalPractice()
+{
+    RaceSessionState::Create(true, GetCommandLineTrack());
+    RaceSessionState::SetPhase(GameState::RaceSessionPhase::Practice);
+    mRacetrackGraphic.SetVisible(true);
+
+    sPlayerDriverIndex = RaceSessionState::EnterCompetition(kPlayerDriverInfo);
+    if (sPlayerDriverIndex != 0) {
+        TriggerError(__FILE__, __LINE__, "Expected driver index of 0 when in local practice mode.");
+    }
+    const GameState::Matrix4d gridSpotToWorld = GameState::RacetrackState::GetGridSpotToWorld(0);
+    sPlayerRacecarIndex = RaceSessionState::ReserveRacecar(sPlayerDriverIndex);
+    if (sPlayerRacecarIndex != RacecarIndex{0}) {
+        TriggerError(__FILE__, __LINE__, "Expected player racecar index of 0 when in local practice mode.");
+    }
+    if (GameState::IsValidRacecarIndex(sPlayerRacecarIndex)) {
+        GameState::RacecarState& racecar = GameState::GetRacecar(sPlayerRacecarIndex);
+        racecar.SetPhysicsModel(0);
+        racecar.SetVehicleToWorld(gridSpotToWorld);
+        AttachPlayerController();
+    }
+
+    RaceSessionState::AddEventListener(this);
+    GameState::TimingAndScoringState::AddEventListener(this);
+    for (size_t index = 0; index < mRacecarGraphics.size(); ++index) {
+        mRacecarGraphics[index] = std::make_unique<RacecarGraphic>();
+        mRacecarGraphics[index]->SetRacecar(RacecarIndex{static_cast<uint8>(index)});
+        GameState::GetRacecarTable()[index].AddEventListener(this);
+    }
+    AddRacingInterface();
+}
+
+void RacingScene::AddRacingInterface()
+{
+    // The racing interface (start lights, lap-time pop-ups, standings,
+    // tachometer, swarm health bar, name tags, win/lose screen) is added here.
+}
+
+void RacingScene::OnClose()
+{
+    for (GameState::RacecarState& racecar : GameState::GetRacecarTable()) {
+        racecar.RemoveEventListener(this);
+    }
+    GameState::TimingAndScoringState::RemoveEventListener(this);
+    RaceSessionState::RemoveEventListener(this);
+
+    RemoveAllEntities();
+    ClearGraphics();
+    mRacetrackGraphic.SetVisible(false);
+    for (std::unique_ptr<RacecarGraphic>& graphic : mRacecarGraphics) {
+        graphic.reset();
+    }
+    if (RaceSessionState::IsCreated()) {
+        RaceSessionState::LeaveCompetitionAll();
+    }
+    Base3dScene::OnClose();
+}
+
+void RacingScene::OnSimulate()
+{
+    TimeProfiler::StartSample(mProfiler, SimulateProfiler);
+    Base3dScene::OnSimulate();
+    const bool hasRacecar = GameState::IsValidRacecarIndex(sPlayerRacecarIndex) && RaceSessionState::IsCreated();
+    if (mResetAction.IsPressed() && hasRacecar) {
+        GameState::GetRacecar(sPlayerRacecarIndex).ResetToGrid();
+    }
+    if (!sPaused && RaceSessionState::IsCreated()) {
+        SimulateLocal();
+    }
+    HandlePauseKeys();
+    if (hasRacecar) {
+        mCameraController.SetMode(CameraMode::LockedFollow);
+        mCameraController.SetFollowedRacecar(sPlayerRacecarIndex);
+    }
+    mCameraController.Simulate();
+    TimeProfiler::StopSample(mProfiler, SimulateProfiler);
+}
+
+void RacingScene::HandlePauseKeys()
+{
+    // The keys' state of the frame: every step of one frame sees the same press.
+    if (InputState::IsKeyPressed(Key::P)) {
+        sPaused = !sPaused;
+    } else if (InputState::IsKeyDown(Key::Key0)) {
+        ++sSlowMotionCounter;
+        sPaused = sSlowMotionCounter % kSlowMotionDivisor != 0;
+    } else if (InputState::IsKeyReleased(Key::Key0)) {
+        sPaused = false;
+    }
+}
+
+void RacingScene::OnUpdate(float deltaTime)
+{
+    TimeProfiler::StartSample(mProfiler, UpdateProfiler);
+    mCameraController.SetFreeCameraSpeed(kFreeCameraSpeed);
+    mCameraController.Update(GetCamera(), deltaTime);
+    Base3dScene::OnUpdate(deltaTime);
+    mRacetrackGraphic.OnUpdate(deltaTime);
+    for (std::unique_ptr<RacecarGraphic>& graphic : mRacecarGraphics) {
+        if (graphic != nullptr) {
+            graphic->Update();
+        }
+    }
+    if (InputState::IsKeyReleased(Key::Escape)) {
+        // A run started on a racetrack file ends with Escape.
+        if (!GetCommandLineTrack().empty()) {
+            SceneManager::Quit();
+        }
+        GameClient::ChangeToScene(SceneId::TitleScene);
+    }
+    TimeProfiler::StopSample(mProfiler, UpdateProfiler);
+    TimeProfiler::StartSample(mProfiler, RenderProfiler);
+}
+
+void RacingScene::OnRender3D()
+{
+    Base3dScene::OnRender3D();
+    if (sDebugVisualization == nullptr) {
+        sDebugVisualization = std::make_unique<Kelvane::Graphics::Visualization>();
+    }
+    if (IsDebugDrawingEnabled()) {
+        if (RaceSessionState::IsCreated()) {
+            RaceSessionState::DebugRender();
+        }
+        mRacetrackGraphic.RenderDebug();
+        sDebugVisualization->Render();
+    }
+    // While paused the lines of the last step stay on screen.
+    if (!sPaused) {
+        sDebugVisualization->Clear(false);
+    }
+}
+
+void RacingScene::OnPresent() { PresentWithOverlay(); }
+
+void RacingScene::OnHandleEvent(const Corvanix::Core::Event& event)
+{
+    switch (event.GetEventType()) {
+    case Events::kRaceSessionPhaseChanged:
+        OnPhaseChanged(event);
+        break;
+    case Events::kDriver:
+        // Checked for its class only.
+        static_cast<void>(event.As<Events::DriverEvent>());
+        break;
+    case Events::kDriverEnteredRacecar:
+        OnDriverEnteredRacecar(event);
+        break;
+    case Events::kDriverLeftRacecar:
+        if (event.As<Events::RacecarSeatEvent>().mDriverIndex == sPlayerDriverIndex) {
+            TriggerError(__FILE__, __LINE__, "Error: Player should always have a racecar in singleplayer mode.");
+        }
+        break;
+    case Events::kTimingReset:
+        LogLine("Gameplay", kLogError, "RacingScene detected Timing and Scoring Reset Competition!");
+        break;
+    case Events::kLapCompleted:
+        OnLapCompleted(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void RacingScene::OnPhaseChanged(const Corvanix::Core::Event& event)
+{
+    const auto& phaseChange = event.As<Events::RaceSessionPhaseChangeEvent>();
+    if (GetClientMode() == 0 && phaseChange.mPhaseTimer == 0 &&
+        phaseChange.mPhase == GameState::RaceSessionPhase::Grid) {
+        RaceSessionState::ChangePhase(GameState::RaceSessionPhase::Grid, kGridCountdownMilliseconds);
+        return;
+    }
+    // The start lights are added here with the racing interface.
+}
+
+void RacingScene::OnDriverEnteredRacecar(const Corvanix::Core::Event& event)
+{
+    const auto& seatChange = event.As<Events::RacecarSeatEvent>();
+    if (seatChange.mDriverIndex != sPlayerDriverIndex) {
+        return;
+    }
+    if (seatChange.mRacecarIndex != sPlayerRacecarIndex) {
+        TriggerError(__FILE__, __LINE__, "Error: Why is there mismatch of (single) player RacecarIndex?");
+        return;
+    }
+    AttachPlayerController();
+}
+
+void RacingScene::OnLapCompleted(const Corvanix::Core::Event& event)
+{
+    const auto& timing = event.As<Events::TimingEvent>();
+    if (!GameState::IsValidDriverIndex(sPlayerDriverIndex)) {
+        return;
+    }
+    const GameState::DriverState& player = GameState::GetDriver(sPlayerDriverIndex);
+    if (timing.mDriverLicense != player.GetDriverLicense() || timing.mDriverName != player.GetDriverName()) {
+        return;
+    }
+    // The player's lap-time pop-up is added here with the racing interface.
+}
+
+void RacingScene::ApplyGraphicsSettings()
+{
+    const GameSettings& settings = GetSettings();
+    if (settings.GetBoolean("show_bloom", false)) {
+        EnableBloom();
+    } else {
+        DisableBloom();
+    }
+    if (settings.GetBoolean("show_ao", false)) {
+        EnableAmbientOcclusion();
+    } else {
+        DisableAmbientOcclusion();
+    }
+    if (settings.GetBoolean("show_shadows", false)) {
+        EnableShadows(ShadowSettingsFrom(settings));
+    } else {
+        DisableShadows();
+    }
+    if (settings.GetBoolean("show_particles", false)) {
+        EnableParticles();
+    } else {
+        DisableParticles();
+    }
+    SetRenderScale(Grellwick::Math::RangedCast<uint16>(settings.GetInteger("super_sampling", 2)));
+}
+
+void RacingScene::AttachPlayerController()
+{
+    if (sPlayerRacecarIndex == RacecarIndex{0}) {
+        GameState::GetRacecar(sPlayerRacecarIndex).SetController(std::make_unique<PlayerRacecarController>());
+    }
+}
+
+void RacingScene::SimulateLocal() { RaceSessionState::Simulate(); }
+
+GameState::RacecarIndex RacingScene::GetPlayerRacecarIndex() { return sPlayerRacecarIndex; }
+
+GameState::DriverIndex RacingScene::GetPlayerDriverIndex() { return sPlayerDriverIndex; }
+
+bool RacingScene::IsPaused() { return sPaused; }
+
+Grellwick::Math::Matrix4 RacingScene::GetCameraViewProjection()
+{
+    RacingScene* scene = SceneManager::GetScene<RacingScene>(SceneId::RacingScene);
+    if (scene == nullptr) {
+        return {};
+    }
+    Kelvane::Graphics::Camera& camera = scene->GetCamera();
+    return Grellwick::Math::MultiplyMatricesCopy(camera.GetWorldToView(), camera.GetViewToProjection());
+}
+
+} // namespace Vellmara::GameClient
