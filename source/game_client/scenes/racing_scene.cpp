@@ -60,7 +60,20 @@ RacingScene::RacingScene() : mResetAction(Key::Space)
     SetEnvironmentMap(0, {1024, false, 0});
 }
 
-RacingScene::~RacingScene() = default;
+RacingScene::~RacingScene()
+{
+    // Deleted while open (at shutdown) it must leave no listener behind.
+    StopListening();
+}
+
+void RacingScene::StopListening()
+{
+    for (GameState::RacecarState& racecar : GameState::GetRacecarTable()) {
+        racecar.RemoveEventListener(this);
+    }
+    GameState::TimingAndScoringState::RemoveEventListener(this);
+    RaceSessionState::RemoveEventListener(this);
+}
 
 void RacingScene::OnOpen()
 {
@@ -117,11 +130,7 @@ void RacingScene::AddRacingInterface()
 
 void RacingScene::OnClose()
 {
-    for (GameState::RacecarState& racecar : GameState::GetRacecarTable()) {
-        racecar.RemoveEventListener(this);
-    }
-    GameState::TimingAndScoringState::RemoveEventListener(this);
-    RaceSessionState::RemoveEventListener(this);
+    StopListening();
 
     RemoveAllEntities();
     ClearGraphics();
@@ -157,9 +166,14 @@ void RacingScene::OnSimulate()
 
 void RacingScene::HandlePauseKeys()
 {
-    // The keys' state of the frame: every step of one frame sees the same press.
+    // The keys' state is the frame's: every step of one frame sees the same
+    // press, so P flips the pause in the frame's first step only (a frame of
+    // two steps would otherwise flip it back).
     if (InputState::IsKeyPressed(Key::P)) {
-        sPaused = !sPaused;
+        if (!mPauseFlippedThisFrame) {
+            sPaused = !sPaused;
+            mPauseFlippedThisFrame = true;
+        }
     } else if (InputState::IsKeyDown(Key::Key0)) {
         ++sSlowMotionCounter;
         sPaused = sSlowMotionCounter % kSlowMotionDivisor != 0;
@@ -171,6 +185,7 @@ void RacingScene::HandlePauseKeys()
 void RacingScene::OnUpdate(float deltaTime)
 {
     TimeProfiler::StartSample(mProfiler, UpdateProfiler);
+    mPauseFlippedThisFrame = false;
     mCameraController.SetFreeCameraSpeed(kFreeCameraSpeed);
     mCameraController.Update(GetCamera(), deltaTime);
     Base3dScene::OnUpdate(deltaTime);

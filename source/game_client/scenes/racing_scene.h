@@ -63,6 +63,7 @@ public:
 
 private:
     void StartLocalPractice();
+    void StopListening();
     void HandlePauseKeys();
     void OnPhaseChanged(const Corvanix::Core::Event& event);
     void OnDriverEnteredRacecar(const Corvanix::Core::Event& event);
@@ -77,6 +78,8 @@ private:
     // One per racecar of the table while the scene is open: made at opening,
     // deleted at closing, so that no racecar shows behind another scene.
     std::array<std::unique_ptr<RacecarGraphic>, GameState::kNumberOfRacecars> mRacecarGraphics;
+    // Set by the step that flipped the pause, cleared by the frame's update.
+    bool mPauseFlippedThisFrame = false;
 };
 
 } // namespace Vellmara::GameClient
