@@ -12,6 +12,7 @@
 #include "source/core/user_data_directory.h"
 #include "source/core/development/gw_imgui_implementation.h"
 #include "source/game_client/development/launcher.h"
+#include "source/game_client/entities_2d/settings_screen_entity.h"
 #include "source/game_client/scenes/scene_manager.h"
 
 #include <memory>
@@ -119,6 +120,9 @@ int RunClient(const GameSettings& commandLine)
     }
     GetSettings().SetDefaults();
     GetSettings().LoadFromFile(kSettingsFile);
+    // The player's volumes hold from the start, not only once the settings
+    // screen was opened.
+    ApplyVolumeSettings(GetSettings());
     WindowProperties properties = ChooseWindowProperties(commandLine);
     const int64 players = commandLine.GetInteger("multi", 0);
     if (players != 0) {

@@ -6,6 +6,11 @@
 #include "source/core/command_line.h"
 #include "source/core/game_settings.h"
 #include "source/core/log_line.h"
+#include "source/game_client/client_start_up.h"
+#include "source/game_client/entities_2d/lap_time_popup_entity.h"
+#include "source/game_client/entities_2d/mouse_hiding_entity.h"
+#include "source/game_client/entities_2d/start_procedure_lights_entity.h"
+#include "source/game_client/entities_2d/win_lose_screen_graphic.h"
 #include "source/game_client/player_racecar_controller.h"
 #include "source/game_client/scenes/scene_manager.h"
 #include "source/game_state/game_state_events.h"
@@ -62,8 +67,11 @@ RacingScene::RacingScene() : mResetAction(Key::Space)
 
 RacingScene::~RacingScene()
 {
-    // Deleted while open (at shutdown) it must leave no listener behind.
+    // Deleted while open (at shutdown) it must leave no listener behind, nor
+    // its member graphics and entities in its lists.
     StopListening();
+    RemoveAllEntities();
+    ClearGraphics();
 }
 
 void RacingScene::StopListening()
@@ -80,6 +88,11 @@ void RacingScene::OnOpen()
     Base3dScene::OnOpen();
     ApplyGraphicsSettings();
     mCameraController.ResetView({0.0f, 0.0f, 0.0f}, {20.0f, 20.0f, 20.0f});
+    // Without the game's window (the scenes' tests) there is no cursor to hide.
+    if (theApplication != nullptr) {
+        AddEntity(new MouseHidingEntity(*theApplication));
+    }
+    AddGraphic(&mSwarmHealthBar);
     if (GetClientMode() != 0) {
         // Networked play is switched off; the dedicated server is the only
         // multiplayer side.
@@ -124,8 +137,16 @@ void RacingScene::StartLocalPractice()
 
 void RacingScene::AddRacingInterface()
 {
-    // The racing interface (start lights, lap-time pop-ups, standings,
-    // tachometer, swarm health bar, name tags, win/lose screen) is added here.
+    // The tachometer and the standings are shown too: they are the player's
+    // gauge and place, and are given the followed racecar every frame.
+    AddGraphic(&mTachometer);
+    AddEntity(mStandings);
+    for (size_t index = 0; index < GameState::kNumberOfRacecars; ++index) {
+        AddManagedGraphic(new RacecarNameTag(RacecarIndex{static_cast<uint8>(index)}, mRacingView));
+    }
+    AddManagedGraphic(new WinLoseScreenGraphic(sPlayerRacecarIndex, [] {
+        GameClient::ChangeToScene(SceneId::NextLevelScene);
+    }));
 }
 
 void RacingScene::OnClose()
@@ -188,6 +209,10 @@ void RacingScene::OnUpdate(float deltaTime)
     mPauseFlippedThisFrame = false;
     mCameraController.SetFreeCameraSpeed(kFreeCameraSpeed);
     mCameraController.Update(GetCamera(), deltaTime);
+    const RacecarIndex followed = mCameraController.GetFollowedRacecar();
+    mTachometer.SetRacecar(followed);
+    mSwarmHealthBar.SetRacecar(followed);
+    mStandings.SetRacecar(followed);
     Base3dScene::OnUpdate(deltaTime);
     mRacetrackGraphic.OnUpdate(deltaTime);
     for (std::unique_ptr<RacecarGraphic>& graphic : mRacecarGraphics) {
@@ -195,7 +220,7 @@ void RacingScene::OnUpdate(float deltaTime)
             graphic->Update();
         }
     }
-    if (InputState::IsKeyReleased(Key::Escape)) {
+    if (!mSettingsScreen.IsOpen() && InputState::IsKeyReleased(Key::Escape)) {
         // A run started on a racetrack file ends with Escape.
         if (!GetCommandLineTrack().empty()) {
             SceneManager::Quit();
@@ -264,7 +289,7 @@ void RacingScene::OnPhaseChanged(const Corvanix::Core::Event& event)
         RaceSessionState::ChangePhase(GameState::RaceSessionPhase::Grid, kGridCountdownMilliseconds);
         return;
     }
-    // The start lights are added here with the racing interface.
+    AddEntity(new StartProcedureLightsEntity());
 }
 
 void RacingScene::OnDriverEnteredRacecar(const Corvanix::Core::Event& event)
@@ -290,7 +315,7 @@ void RacingScene::OnLapCompleted(const Corvanix::Core::Event& event)
     if (timing.mDriverLicense != player.GetDriverLicense() || timing.mDriverName != player.GetDriverName()) {
         return;
     }
-    // The player's lap-time pop-up is added here with the racing interface.
+    AddEntity(new LapTimePopupEntity(timing.mLapTime));
 }
 
 void RacingScene::ApplyGraphicsSettings()

@@ -20,6 +20,11 @@
 #include "kel/graphics/kel_visualization.h"
 #include "source/core/event_system.h"
 #include "source/game_client/camera_controller.h"
+#include "source/game_client/entities_2d/player_standings_entity.h"
+#include "source/game_client/entities_2d/racecar_name_tag.h"
+#include "source/game_client/entities_2d/racecar_tachometer.h"
+#include "source/game_client/entities_2d/settings_screen_entity.h"
+#include "source/game_client/entities_2d/swarm_health_bar.h"
 #include "source/game_client/entities_3d/racecar_graphic.h"
 #include "source/game_client/entities_3d/racetrack_graphic.h"
 #include "source/game_client/scenes/base_3d_scene.h"
@@ -54,6 +59,9 @@ public:
 
     const CameraController& GetCameraController() const { return mCameraController; }
     const RacetrackGraphic& GetRacetrackGraphic() const { return mRacetrackGraphic; }
+    const RacecarTachometer& GetTachometer() const { return mTachometer; }
+    const SwarmHealthBar& GetSwarmHealthBar() const { return mSwarmHealthBar; }
+    const PlayerStandingsEntity& GetStandings() const { return mStandings; }
 
     static GameState::RacecarIndex GetPlayerRacecarIndex();
     static GameState::DriverIndex GetPlayerDriverIndex();
@@ -68,9 +76,20 @@ private:
     void OnPhaseChanged(const Corvanix::Core::Event& event);
     void OnDriverEnteredRacecar(const Corvanix::Core::Event& event);
     void OnLapCompleted(const Corvanix::Core::Event& event);
-    // Interface pieces drawn over the race: start lights, lap-time pop-ups,
-    // standings, tachometer, swarm health bar, name tags, win/lose screen.
+    // The interface drawn over the race for the opening: the cursor hider,
+    // the swarm health bar, the tachometer, the standings, a name tag per
+    // racecar and the player's win or lose screen.
     void AddRacingInterface();
+
+    // The name tags' view of this scene.
+    class RacingView : public RacingViewInterface {
+    public:
+        GameState::RacecarIndex GetPlayerRacecarIndex() const override { return RacingScene::GetPlayerRacecarIndex(); }
+        Grellwick::Math::Matrix4 GetCameraViewProjection() const override
+        {
+            return RacingScene::GetCameraViewProjection();
+        }
+    };
 
     Grellwick::Game::InputAction mResetAction;
     CameraController mCameraController;
@@ -78,6 +97,12 @@ private:
     // One per racecar of the table while the scene is open: made at opening,
     // deleted at closing, so that no racecar shows behind another scene.
     std::array<std::unique_ptr<RacecarGraphic>, GameState::kNumberOfRacecars> mRacecarGraphics;
+    // Each shows the racecar the camera follows, given to them every frame.
+    RacecarTachometer mTachometer{GameState::kInvalidRacecarIndex};
+    SwarmHealthBar mSwarmHealthBar{GameState::kInvalidRacecarIndex};
+    PlayerStandingsEntity mStandings{GameState::kInvalidRacecarIndex};
+    SettingsScreenEntity mSettingsScreen;
+    RacingView mRacingView;
     // Set by the step that flipped the pause, cleared by the frame's update.
     bool mPauseFlippedThisFrame = false;
 };

@@ -91,7 +91,7 @@ TitleScene::TitleScene()
         SetClientMode(0);
         GameClient::ChangeToScene(SceneId::RacingScene);
     });
-    mSettingsButton.SetCallback([this] { OpenSettingsScreen(); });
+    mSettingsButton.SetCallback([this] { AddEntity(mSettingsScreen); });
     mExitButton.SetCallback([] { SceneManager::Quit(); });
 
     mDunmarshLogo.SetPosition(50.0f, 50.0f);
@@ -104,16 +104,11 @@ TitleScene::TitleScene()
 
 TitleScene::~TitleScene()
 {
-    // The graphics are members: the list must not outlive them holding their pointers.
+    // The graphics and the settings screen are members: the lists must not
+    // outlive them holding their pointers.
+    RemoveAllEntities();
     ClearGraphics();
 }
-
-void TitleScene::OpenSettingsScreen()
-{
-    // The settings screen is added over the title here.
-}
-
-bool TitleScene::IsSettingsScreenOpen() const { return false; }
 
 void TitleScene::OnOpen()
 {
@@ -140,10 +135,10 @@ void TitleScene::OnSimulate()
 void TitleScene::OnUpdate(float deltaTime)
 {
     TimeProfiler::StartSample(mProfiler, UpdateProfiler);
-    if (mQuitAction.IsReleased() && !IsSettingsScreenOpen()) {
+    if (mQuitAction.IsReleased() && !mSettingsScreen.IsOpen()) {
         SceneManager::Quit();
     }
-    const bool enabled = !IsSettingsScreenOpen() && !mMessageBox.IsVisible();
+    const bool enabled = !mSettingsScreen.IsOpen() && !mMessageBox.IsVisible();
     mPracticeButton.SetVisible(true);
     mSettingsButton.SetVisible(true);
     mPracticeButton.enabled = enabled;

@@ -11,6 +11,7 @@
 #include "grellwick/graphics/gw_sprite.h"
 #include "grellwick/graphics/gw_text.h"
 #include "grellwick/system/gw_input_action.h"
+#include "source/game_client/entities_2d/settings_screen_entity.h"
 #include "source/game_client/scenes/base_3d_scene.h"
 #include "source/game_client/user_interface/message_box_graphic.h"
 #include "source/game_client/user_interface/sprite_button_graphic.h"
@@ -41,11 +42,9 @@ public:
     const UserInterface::SpriteButtonGraphic& GetSettingsButton() const { return mSettingsButton; }
     const UserInterface::SpriteButtonGraphic& GetExitButton() const { return mExitButton; }
     const UserInterface::MessageBoxGraphic& GetMessageBox() const { return mMessageBox; }
+    const SettingsScreenEntity& GetSettingsScreen() const { return mSettingsScreen; }
 
 private:
-    // The settings screen is created and shown over the title here.
-    void OpenSettingsScreen();
-    bool IsSettingsScreenOpen() const;
     void PlaceGraphics();
 
     UserInterface::MessageBoxGraphic mMessageBox;
@@ -53,6 +52,8 @@ private:
     UserInterface::SpriteButtonGraphic mSettingsButton;
     UserInterface::SpriteButtonGraphic mExitButton;
     Grellwick::Graphics::Sprite mLogo;
+    // Over the title while open; it leaves the scene when the player closes it.
+    SettingsScreenEntity mSettingsScreen;
     Grellwick::Game::GameTimer mFadeTimer;
     Grellwick::Game::InputAction mQuitAction;
 

@@ -54,4 +54,13 @@ Vector2 AnchorTo(AnchorLocation anchor, const Vector2& offset)
 
 Vector2 AnchorTo(AnchorLocation anchor, float x, float y) { return AnchorTo(anchor, Vector2{x, y}); }
 
+void PlaceOnScreen(Grellwick::Graphics::Graphic& graphic, AnchorLocation origin, AnchorLocation screenAnchor,
+                   float offsetX, float offsetY)
+{
+    const float scale = GetInterfaceScale();
+    graphic.SetOrigin(origin, {});
+    graphic.SetPosition(AnchorTo(screenAnchor, offsetX * scale, offsetY * scale));
+    graphic.SetScale(scale);
+}
+
 } // namespace Vellmara::GameClient::UserInterface

@@ -24,4 +24,10 @@ Vector2 AnchorTo(const Grellwick::Graphics::Graphic& graphic, AnchorLocation anc
 Vector2 AnchorTo(AnchorLocation anchor, const Vector2& offset);
 Vector2 AnchorTo(AnchorLocation anchor, float x, float y);
 
+// A top-level graphic of a screen: its own origin anchor at the window's
+// anchor point plus an offset in interface pixels (multiplied by the
+// interface scale), and scaled by the interface scale.
+void PlaceOnScreen(Grellwick::Graphics::Graphic& graphic, AnchorLocation origin, AnchorLocation screenAnchor,
+                   float offsetX, float offsetY);
+
 } // namespace Vellmara::GameClient::UserInterface

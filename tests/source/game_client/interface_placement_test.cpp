@@ -76,4 +76,17 @@ TEST_F(InterfacePlacementTest, AnchorsToAGraphicsScaledRectangle)
     }
 }
 
+TEST_F(InterfacePlacementTest, PlacesAScreensGraphicByAnchorsInInterfacePixels)
+{
+    Grellwick::gwImplementation::SetScreenSize(1280, 720);
+    Grellwick::Graphics::BoxShape box(90, 30, Grellwick::Graphics::Color(), {});
+    // Offsets in interface pixels: scale 2/3 makes (-30, 60) (-20, 40) in the window.
+    UserInterface::PlaceOnScreen(box, AnchorLocation::TopRight, AnchorLocation::BottomRight, -30.0f, 60.0f);
+    EXPECT_EQ(box.GetOrigin(), (Vector2{90, 0}));
+    EXPECT_NEAR(box.GetPosition().x, 1260.0f, 1e-3f);
+    EXPECT_NEAR(box.GetPosition().y, 760.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(box.GetScale().x, 720.0f / 1080.0f);
+    EXPECT_FLOAT_EQ(box.GetScale().y, 720.0f / 1080.0f);
+}
+
 } // namespace

@@ -50,6 +50,11 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     if (!parent.empty()) {
         std::filesystem::create_directories(parent);
     }
+    // A link into the build's data set (a test's mirror of it) is replaced,
+    // never written through.
+    if (std::filesystem::is_symlink(path)) {
+        std::filesystem::remove(path);
+    }
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 

@@ -4,6 +4,7 @@
 
 #include "grellwick/gl/gl_window_fixture.h"
 #include "source/core/game_settings.h"
+#include "tests/source/game_client/gl/data_folder.h"
 
 #include "grellwick/system/gw_input_action.h"
 
@@ -25,10 +26,12 @@ protected:
     {
         Vellmara::GetSettings() = Vellmara::GameSettings();
         Vellmara::GetSettings().SetDefaults();
+        VellmaraTest::MirrorDataFolder();
     }
     void TearDown() override
     {
         VellmaraTest::GlWindowTest::TearDown();
+        VellmaraTest::RemoveDataFolder();
         Vellmara::GetSettings() = Vellmara::GameSettings();
     }
 };

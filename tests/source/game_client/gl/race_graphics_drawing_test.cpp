@@ -7,6 +7,7 @@
 #include "source/game_client/entities_3d/racetrack_graphic.h"
 
 #include "tests/kel/gl/scene_fixture.h"
+#include "tests/source/game_client/gl/data_folder.h"
 #include "tests/source/game_state/test_racetrack.h"
 
 #include "source/game_state/race_session_state.h"
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
-        CopyRacecarData();
+        VellmaraTest::MirrorDataFolder();
         TestRacetrack::WriteCatalogues();
         OpenScene();
         mRacetrackGraphic = std::make_unique<RacetrackGraphic>();
@@ -81,19 +82,7 @@ protected:
         mRacecarGraphic.reset();
         mRacetrackGraphic.reset();
         SceneTest::TearDown();
-    }
-
-    // The racecar meshes and their material from the data set the build makes.
-    static void CopyRacecarData()
-    {
-        for (const char* file : {"meshes/racecars/formula_blue.msh", "meshes/racecars/formula_red.msh",
-                                 "meshes/racecars/formula_yellow.msh", "meshes/racecars/formula_pink.msh",
-                                 "materials/palette256.mat", "textures/palette256.png"}) {
-            const std::filesystem::path copy = std::filesystem::path("data") / file;
-            std::filesystem::create_directories(copy.parent_path());
-            std::filesystem::copy_file(std::filesystem::path(VELLMARA_DATA_FOLDER) / file, copy,
-                                       std::filesystem::copy_options::overwrite_existing);
-        }
+        VellmaraTest::RemoveDataFolder();
     }
 
     // Simulates the race a while, moves the graphics and draws the scene

@@ -9,6 +9,7 @@
 #include "source/core/development/gw_imgui_implementation.h"
 #include "source/core/user_data_directory.h"
 #include "source/game_client/scenes/scene_manager.h"
+#include "tests/source/game_client/gl/data_folder.h"
 
 #include <imgui.h>
 
@@ -102,6 +103,7 @@ class SceneManagerTest : public VellmaraTest::GameSceneTest {
 protected:
     void SetUp() override
     {
+        VellmaraTest::MirrorDataFolder();
         GameSceneTest::SetUp();
         InputState::ClearAllKeys();
         InputState::Refresh();
@@ -123,6 +125,7 @@ protected:
         InputState::ClearAllKeys();
         InputState::Refresh();
         GameSceneTest::TearDown();
+        VellmaraTest::RemoveDataFolder();
     }
 
     // One frame as the main loop runs it: 25 ms make two or three

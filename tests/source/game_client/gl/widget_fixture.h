@@ -7,7 +7,10 @@
 #include "tests/grellwick/gl/graphics_2d_fixture.h"
 
 #include "grellwick/graphics/gw_sprite_manager.h"
+#include "grellwick/system/gw_input_device_manager.h"
 #include "support/test_support.h"
+#include "tests/source/game_client/gl/data_folder.h"
+#include "tests/grellwick/virtual_controllers.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +26,7 @@ protected:
     {
         Gl2dTest::SetUp();
         // The widgets read "data/..." from the working folder, as the game does.
-        std::filesystem::create_directory_symlink(VELLMARA_DATA_FOLDER, "data");
+        MirrorDataFolder();
     }
 
     void TearDown() override
@@ -31,7 +34,7 @@ protected:
         // Missing sprites or fonts would be reported here.
         EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
         Gl2dTest::TearDown();
-        std::filesystem::remove("data");
+        RemoveDataFolder();
     }
 
     void Open()
@@ -71,6 +74,18 @@ protected:
             });
         }
         RunSteps(steps);
+    }
+
+    // The one controller of a test: a joystick with every axis at rest in the
+    // middle, found before the window opens as the game finds its controllers.
+    static SDL_Joystick* AttachRestingJoystick(VirtualControllers& controllers, int axes, int buttons)
+    {
+        SDL_Joystick* joystick = controllers.AttachJoystick(axes, buttons);
+        for (int axis = 0; axis < axes; ++axis) {
+            SDL_JoystickSetVirtualAxis(joystick, axis, 0);
+        }
+        EXPECT_EQ(Grellwick::System::InputDeviceManager::CreateDevices(), 1);
+        return joystick;
     }
 
     ErrorRecorder mErrors;
