@@ -13,6 +13,9 @@
 #include "grellwick/system/gw_input_state.h"
 #include "source/core/command_line.h"
 #include "source/core/game_settings.h"
+#include "source/game_client/entities_2d/lap_time_popup_entity.h"
+#include "source/game_client/entities_2d/start_procedure_lights_entity.h"
+#include "source/game_client/entities_2d/win_lose_screen_graphic.h"
 #include "source/game_client/player_racecar_controller.h"
 #include "source/game_client/scenes/next_level_scene.h"
 #include "source/game_client/scenes/racing_scene.h"
@@ -23,6 +26,7 @@
 #include "source/game_state/racecar_state.h"
 #include "source/game_state/racetrack_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +69,16 @@ GameState::Vector3d PlayerPosition()
 {
     const GameState::Matrix4d vehicleToWorld = GameState::GetRacecar(kPlayerRacecar).GetVehicleToWorld();
     return {vehicleToWorld[12], vehicleToWorld[13], vehicleToWorld[14]};
+}
+
+// The scene's entities of class T.
+template <typename T>
+size_t CountOf(const Grellwick::Game::EntityManager& scene)
+{
+    return static_cast<size_t>(std::count_if(scene.GetEntities().begin(), scene.GetEntities().end(),
+                                             [](const Grellwick::Game::Entity* entity) {
+                                                 return dynamic_cast<const T*>(entity) != nullptr;
+                                             }));
 }
 
 double Distance(const GameState::Vector3d& from, const GameState::Vector3d& to)
@@ -286,6 +300,41 @@ TEST_F(ClientScenesTest, PauseSlowMotionAndResetAnswerTheirKeys)
     EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
 }
 
+TEST_F(ClientScenesTest, TheRacingInterfaceFollowsTheRace)
+{
+    OpenScene(SceneId::RacingScene);
+    auto* racing = SceneManager::GetScene<RacingScene>(SceneId::RacingScene);
+    ASSERT_NE(racing, nullptr);
+    // The Grid change with a countdown brings the lights, the one without none.
+    ASSERT_EQ(RaceSessionState::GetPhase(), RaceSessionPhase::Grid);
+    EXPECT_EQ(CountOf<Vellmara::GameClient::StartProcedureLightsEntity>(*racing), 1u);
+
+    // A lap of the player pops its time up; one of another driver does not.
+    struct Lap {
+        const char* license;
+        const char* name;
+        size_t popups;
+    };
+    for (const Lap& lap : {Lap{"singleplayer", "Player One", 1}, Lap{"someone-else", "Player One", 0},
+                           Lap{"singleplayer", "Player Two", 0}}) {
+        SCOPED_TRACE(std::string(lap.license) + " " + lap.name);
+        const size_t before = CountOf<Vellmara::GameClient::LapTimePopupEntity>(*racing);
+        racing->OnHandleEvent(GameState::Events::TimingEvent(lap.license, lap.name, 61234, 1));
+        EXPECT_EQ(CountOf<Vellmara::GameClient::LapTimePopupEntity>(*racing) - before, lap.popups);
+    }
+
+    // A finished racecar shows the win screen, whose Enter goes on to the
+    // next racetrack through the next-level scene.
+    ASSERT_TRUE(RunUntilPhase(RaceSessionPhase::Racing, 120));
+    GameState::GetRacecar(kPlayerRacecar).MarkRacecarFinished();
+    RunLoopFrames(2);
+    TapKey(Key::Enter);
+    RunLoopFrames(2);
+    EXPECT_EQ(Current(), racing);
+    EXPECT_EQ(GameState::RacetrackState::GetLoadedRacetrackFilepath(), "data/racetracks/second.trk");
+    EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
+}
+
 TEST_F(ClientScenesTest, EscapeLeavesTheRaceForTheTitleAndTearsTheSessionDown)
 {
     OpenScene(SceneId::RacingScene);
@@ -394,6 +443,25 @@ TEST_F(ClientScenesTest, AMessageOnTheTitleDisablesTheButtonsUntilOkay)
     EXPECT_FALSE(title->GetMessageBox().IsVisible());
     RunLoopFrame();
     EXPECT_TRUE(title->GetPracticeButton().enabled);
+}
+
+TEST_F(ClientScenesTest, SettingsOpenOverTheTitleAndEscapeOnlyClosesThem)
+{
+    OpenScene(SceneId::TitleScene);
+    RunLoopFrames(13);
+    auto* title = SceneManager::GetScene<TitleScene>(SceneId::TitleScene);
+    Click(title->GetSettingsButton());
+    ASSERT_TRUE(title->GetSettingsScreen().IsOpen());
+    RunLoopFrame();
+    for (const auto* button : {&title->GetPracticeButton(), &title->GetSettingsButton(), &title->GetExitButton()}) {
+        EXPECT_FALSE(button->enabled) << button->GetText();
+    }
+    TapKey(Key::Escape);
+    RunLoopFrame();
+    EXPECT_FALSE(title->GetSettingsScreen().IsOpen());
+    EXPECT_FALSE(Grellwick::Game::GameApplication::IsMarkedForClose());
+    EXPECT_TRUE(title->GetPracticeButton().enabled);
+    EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
 }
 
 TEST_F(ClientScenesTest, ExitAndEscapeCloseTheProgramFromTheTitle)
