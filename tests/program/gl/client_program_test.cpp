@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
@@ -70,55 +71,49 @@ public:
     // windows), or 0.
     Window FindWindowOf(pid_t process) { return Search(DefaultRootWindow(mDisplay), process); }
 
-    // True when some pixel near the window's centre is not black.
-    bool ShowsSomethingAtTheCentre(Window window)
+    // The 64 x 64 pixels at the window's centre (0xRRGGBB); none when the
+    // window cannot be read.
+    std::vector<unsigned long> CentrePixels(Window window)
     {
+        std::vector<unsigned long> pixels;
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(mDisplay, window, &attributes) == 0 || attributes.width < 64 || attributes.height < 64) {
-            return false;
+            return pixels;
         }
         XImage* image = XGetImage(mDisplay, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64,
                                   AllPlanes, ZPixmap);
         if (image == nullptr) {
-            return false;
-        }
-        bool lit = false;
-        for (int y = 0; y < 64 && !lit; ++y) {
-            for (int x = 0; x < 64 && !lit; ++x) {
-                lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-            }
-        }
-        XDestroyImage(image);
-        return lit;
-    }
-
-    // The mean colour (red, green, blue, 0 to 255) of the 64 x 64 pixels at
-    // the window's centre; black when the window cannot be read.
-    std::array<int, 3> CentreColour(Window window)
-    {
-        std::array<int, 3> mean{};
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(mDisplay, window, &attributes) == 0 || attributes.width < 64 || attributes.height < 64) {
-            return mean;
-        }
-        XImage* image = XGetImage(mDisplay, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return mean;
+            return pixels;
         }
         for (int y = 0; y < 64; ++y) {
             for (int x = 0; x < 64; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                mean[0] += static_cast<int>((pixel >> 16) & 0xFF);
-                mean[1] += static_cast<int>((pixel >> 8) & 0xFF);
-                mean[2] += static_cast<int>(pixel & 0xFF);
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
             }
         }
         XDestroyImage(image);
-        for (int& channel : mean) {
-            channel /= 64 * 64;
+        return pixels;
+    }
+
+    // True when some pixel near the window's centre is not black.
+    bool ShowsSomethingAtTheCentre(Window window)
+    {
+        const std::vector<unsigned long> pixels = CentrePixels(window);
+        return std::any_of(pixels.begin(), pixels.end(), [](unsigned long pixel) { return pixel != 0; });
+    }
+
+    // The mean colour (red, green, blue, 0 to 255) near the window's centre;
+    // black when the window cannot be read.
+    std::array<int, 3> CentreColour(Window window)
+    {
+        std::array<unsigned long, 3> sum{};
+        const std::vector<unsigned long> pixels = CentrePixels(window);
+        for (const unsigned long pixel : pixels) {
+            sum[0] += (pixel >> 16) & 0xFF;
+            sum[1] += (pixel >> 8) & 0xFF;
+            sum[2] += pixel & 0xFF;
         }
-        return mean;
+        const unsigned long count = std::max<unsigned long>(pixels.size(), 1);
+        return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
     }
 
     // A key pressed and released in the window, as the player types it: the
