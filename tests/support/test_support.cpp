@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,11 @@ std::string ReadWholeFile(const std::string& path)
 
 void WriteWholeFile(const std::string& path, const std::string& contents)
 {
+    // A link into the build's data set (a test's mirror of it) is replaced,
+    // never written through.
+    if (std::filesystem::is_symlink(path)) {
+        std::filesystem::remove(path);
+    }
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << contents;
 }
