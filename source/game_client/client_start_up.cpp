@@ -10,8 +10,10 @@
 #include "source/core/log_line.h"
 #include "source/core/services/service_helpers.h"
 #include "source/core/user_data_directory.h"
+#include "source/core/development/gw_imgui_implementation.h"
 #include "source/game_client/development/launcher.h"
 #include "source/game_client/entities_2d/settings_screen_entity.h"
+#include "source/game_client/scenes/scene_manager.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@ Kelvane::Game::GameApplication* theApplication = nullptr;
 
 namespace {
 
+namespace ImGuiBackend = Corvanix::Core::Development::ImGuiBackend;
 using Grellwick::Application::WindowMode;
 using Grellwick::Application::WindowProperties;
 
@@ -34,9 +37,6 @@ const char* const kThisProgram = "/proc/self/exe";
 constexpr int64 kMinimumWindowSize = 64;
 constexpr int64 kMaximumWindowSize = 16384;
 constexpr int64 kMaximumWindowOffset = 16384;
-
-// The splash leads here until the game's own scenes take its place.
-class EmptyScene : public Grellwick::Game::GameScene {};
 
 // The command line's value, else the setting's, else the default; one outside
 // the range is reported and the default is used instead.
@@ -134,19 +134,24 @@ int RunClient(const GameSettings& commandLine)
     auto application = std::make_unique<Kelvane::Game::GameApplication>(properties, true, nullptr);
     theApplication = application.get();
     application->SetWindowTitle("Vellmara");
+    ImGuiBackend::Initialize(GetUserDataDirectory());
     LoadSharedResources();
+    SceneManager::Create();
 
-    // Scenes: SceneManager::Create belongs here, after the window and the
-    // shared resources and before the client mode is set; the main loop then
-    // starts with the racing scene in place of the empty one.
-    if (!commandLine.GetBoolean("server", false)) {
-        SetCommandLineTrack(commandLine.GetString("play_track", ""));
+    // A window started as a server would host a networked session, which the
+    // racing scene refuses; a racetrack file is raced in local practice.
+    if (commandLine.GetBoolean("server", false)) {
+        SetClientMode(2);
+    } else if (const std::string track = commandLine.GetString("play_track", ""); !track.empty()) {
+        SetCommandLineTrack(track);
+        SetClientMode(0);
     }
-    EmptyScene firstScene;
-    application->RunGame(firstScene);
+    // After the framework's splash the game starts straight into local practice.
+    application->RunGame(*SceneManager::GetScene(SceneId::RacingScene));
 
     SaveWindowPlacement(commandLine, *application);
-    // Scenes: SceneManager::Destroy belongs here, before the application.
+    ImGuiBackend::Shutdown();
+    SceneManager::Destroy();
     theApplication = nullptr;
     application.reset();
     return 0;

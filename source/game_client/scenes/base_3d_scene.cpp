@@ -65,6 +65,13 @@ void Base3dScene::OnRenderInterface() { Grellwick::Game::GameScene::OnRender(); 
 
 void Base3dScene::OnPresent() { GameScene::OnPresent(); }
 
+void Base3dScene::PresentWithOverlay()
+{
+    Base3dScene::OnPresent();
+    Corvanix::Core::Development::TimeProfiler::StopSample(mProfiler, RenderProfiler);
+    OnRenderDevelopment();
+}
+
 void Base3dScene::OnRenderDevelopment()
 {
     if (!sDeveloperOverlayShown || !ImGuiBackend::IsInitialized()) {

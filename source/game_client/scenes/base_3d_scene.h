@@ -40,6 +40,10 @@ public:
     const Corvanix::Core::Development::TimeProfiler& GetProfiler(ProfilerIndex index) const { return mProfiler[index]; }
 
 protected:
+    // The client scenes' OnPresent: the presentation, the end of the Render
+    // sample, then the overlay over the presented frame.
+    void PresentWithOverlay();
+
     Corvanix::Core::Development::TimeProfiler mProfiler[3];
 };
 

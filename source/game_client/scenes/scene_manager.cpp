@@ -1,6 +1,9 @@
 #include "source/game_client/scenes/scene_manager.h"
 
 #include "grellwick/game/gw_game_application.h"
+#include "source/game_client/scenes/next_level_scene.h"
+#include "source/game_client/scenes/racing_scene.h"
+#include "source/game_client/scenes/title_scene.h"
 
 namespace Vellmara::GameClient {
 
@@ -29,15 +32,16 @@ Base3dScene* FindScene(const SceneId& sceneIdentifier, const char* file, int lin
     if (!CheckCreated(file, line)) {
         return nullptr;
     }
-    if (sceneIdentifier < 0) {
+    const int index = static_cast<int>(sceneIdentifier);
+    if (index < 0) {
         TriggerError(file, line, "Expected a valid sceneIdentifier, below zero is out of range.");
         return nullptr;
     }
-    if (static_cast<size_t>(sceneIdentifier) >= theSceneManager->size()) {
+    if (static_cast<size_t>(index) >= theSceneManager->size()) {
         TriggerError(file, line, "Expected a valid sceneIdentifier, out of range.  Was the scene added to manager?");
         return nullptr;
     }
-    return (*theSceneManager)[static_cast<size_t>(sceneIdentifier)].get();
+    return (*theSceneManager)[static_cast<size_t>(index)].get();
 }
 
 } // namespace
@@ -53,6 +57,15 @@ void ChangeToScene(const SceneId& sceneIdentifier)
 }
 
 namespace SceneManager {
+
+void Create()
+{
+    SceneList scenes;
+    scenes.push_back(std::make_unique<GameClient::TitleScene>());
+    scenes.push_back(std::make_unique<GameClient::RacingScene>());
+    scenes.push_back(std::make_unique<GameClient::NextLevelScene>());
+    Create(std::move(scenes));
+}
 
 void Create(SceneList scenes)
 {

@@ -14,7 +14,8 @@
 
 namespace Vellmara::GameClient {
 
-enum SceneId : int { TitleScene = 0, RacingScene = 1, NextLevelScene = 2 };
+// Scoped: the names are those of the scene classes too.
+enum class SceneId : int { TitleScene = 0, RacingScene = 1, NextLevelScene = 2 };
 
 // 0 local practice, 1 client of a networked session, 2 hosting a session from
 // a window.
@@ -29,8 +30,10 @@ namespace SceneManager {
 // Owned scenes in SceneId order.
 using SceneList = std::vector<std::unique_ptr<Base3dScene>>;
 
-// Takes over the scenes, in SceneId order, after the window and the engine's
-// resources exist.
+// Makes the title, racing and next-level scenes, after the window and the
+// engine's resources exist.
+void Create();
+// Takes over the given scenes, in SceneId order, in their place.
 void Create(SceneList scenes);
 // Deletes the scenes from the last to the first.
 void Destroy();

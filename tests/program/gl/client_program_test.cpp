@@ -3,7 +3,9 @@
 // window, is ended by SIGTERM (SDL turns it into the quit event) or by the
 // window's close, saves "settings.cfg" and shuts down cleanly. A damaged
 // settings file survives, options given for one run are not saved, and
-// "--multi" starts the other players' copies of the program.
+// "--multi" starts the other players' copies of the program. After the splash
+// the race runs, Escape leads to the title and out; a windowed server ends at
+// the race with the disabled-multiplayer error.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -66,26 +71,72 @@ public:
     // windows), or 0.
     Window FindWindowOf(pid_t process) { return Search(DefaultRootWindow(mDisplay), process); }
 
-    // True when some pixel near the window's centre is not black.
-    bool ShowsSomethingAtTheCentre(Window window)
+    // The 64 x 64 pixels at the window's centre (0xRRGGBB); none when the
+    // window cannot be read.
+    std::vector<unsigned long> CentrePixels(Window window)
     {
+        std::vector<unsigned long> pixels;
         XWindowAttributes attributes{};
         if (XGetWindowAttributes(mDisplay, window, &attributes) == 0 || attributes.width < 64 || attributes.height < 64) {
-            return false;
+            return pixels;
         }
         XImage* image = XGetImage(mDisplay, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64,
                                   AllPlanes, ZPixmap);
         if (image == nullptr) {
-            return false;
+            return pixels;
         }
-        bool lit = false;
-        for (int y = 0; y < 64 && !lit; ++y) {
-            for (int x = 0; x < 64 && !lit; ++x) {
-                lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
             }
         }
         XDestroyImage(image);
-        return lit;
+        return pixels;
+    }
+
+    // True when some pixel near the window's centre is not black.
+    bool ShowsSomethingAtTheCentre(Window window)
+    {
+        const std::vector<unsigned long> pixels = CentrePixels(window);
+        return std::any_of(pixels.begin(), pixels.end(), [](unsigned long pixel) { return pixel != 0; });
+    }
+
+    // The mean colour (red, green, blue, 0 to 255) near the window's centre;
+    // black when the window cannot be read.
+    std::array<int, 3> CentreColour(Window window)
+    {
+        std::array<unsigned long, 3> sum{};
+        const std::vector<unsigned long> pixels = CentrePixels(window);
+        for (const unsigned long pixel : pixels) {
+            sum[0] += (pixel >> 16) & 0xFF;
+            sum[1] += (pixel >> 8) & 0xFF;
+            sum[2] += pixel & 0xFF;
+        }
+        const unsigned long count = std::max<unsigned long>(pixels.size(), 1);
+        return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
+    }
+
+    // A key pressed and released in the window, as the player types it: the
+    // window gets the keyboard focus first.
+    void TypeKey(Window window, KeySym key)
+    {
+        XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
+        XFlush(mDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = mDisplay;
+            event.xkey.window = window;
+            event.xkey.root = DefaultRootWindow(mDisplay);
+            event.xkey.time = CurrentTime;
+            event.xkey.same_screen = True;
+            event.xkey.keycode = XKeysymToKeycode(mDisplay, key);
+            XSendEvent(mDisplay, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            XFlush(mDisplay);
+            // Held over a few of the game's frames.
+            std::this_thread::sleep_for(std::chrono::milliseconds(type == KeyPress ? 1500 : 200));
+        }
     }
 
     // What a window manager sends when the player clicks the close button.
@@ -289,6 +340,46 @@ TEST_F(ClientProgramTest, ShowsTheSplashAndClosesWithItsWindow)
     const std::string settings = ReadWholeFile(UserFile("settings.cfg"));
     EXPECT_NE(settings.find("\"window_position_x\":30"), std::string::npos) << settings;
     EXPECT_NE(settings.find("\"window_position_y\":40"), std::string::npos) << settings;
+}
+
+// After the splash the game starts in local practice; Escape leaves the race
+// for the title, and Escape on the title closes the program.
+TEST_F(ClientProgramTest, RacesAfterTheSplashAndEscapeLeadsToTheTitleAndOut)
+{
+    // Effects the software renderer draws slowly are off, as a player can set them.
+    VellmaraTest::WriteWholeFile(UserFile("settings.cfg"),
+                                 R"({"show_shadows": false, "show_ao": false, "show_bloom": false, "super_sampling": 1})");
+    const pid_t child = Start({"--width", "480", "--height", "270"});
+    const Window window = WaitForWindow(child);
+    ASSERT_NE(window, 0u);
+    const auto logHas = [this](const std::string& text) {
+        return ReadWholeFile(UserFile("client_log.txt")).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor([&] { return logHas("Gameplay: Vellmara Singleplayer"); }, 120));
+    EXPECT_TRUE(WaitFor([&] { return logHas("has entered a Racecar(0, \"Player One\")"); }, 60));
+
+    // The title's backdrop is violet: blue and red well above green.
+    const auto showsTheTitle = [&] {
+        const std::array<int, 3> colour = mDisplay.CentreColour(window);
+        return colour[2] > colour[1] + 40 && colour[0] > colour[1];
+    };
+    EXPECT_FALSE(showsTheTitle());
+    mDisplay.TypeKey(window, XK_Escape);
+    EXPECT_TRUE(WaitFor(showsTheTitle, 60));
+    EXPECT_TRUE(logHas("Driver(0, \"Player One\") has left the competition."));
+
+    mDisplay.TypeKey(window, XK_Escape);
+    ASSERT_EQ(WaitForExit(child), 0);
+    EXPECT_TRUE(logHas("Gameplay: Clean shutdown."));
+}
+
+// A window started as a server would host a networked session, which this
+// build does not have: the first opening of the race ends the program.
+TEST_F(ClientProgramTest, AWindowedServerEndsWithTheDisabledMultiplayerError)
+{
+    const pid_t child = Start({"--server", "--width", "320", "--height", "180"});
+    EXPECT_EQ(WaitForExit(child), 1);
+    EXPECT_NE(ReadWholeFile(UserFile("client_log.txt")).find("Vellmara Disabled Multiplayer."), std::string::npos);
 }
 
 TEST_F(ClientProgramTest, ADamagedSettingsFileSurvivesAsBad)

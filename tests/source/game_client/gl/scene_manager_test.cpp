@@ -154,28 +154,28 @@ Log Joined(Log first, const Log& second)
 
 TEST_F(SceneManagerTest, ChangesOpenAndCloseScenesAndRunTheirHooksInOrder)
 {
-    Vellmara::GameClient::ChangeToScene(Vellmara::GameClient::RacingScene);
+    Vellmara::GameClient::ChangeToScene(SceneId::RacingScene);
     RunLoopFrame();
     EXPECT_EQ(mLog, Joined({"racing Open"}, FrameOf("racing")));
     RunLoopFrame();
     EXPECT_EQ(mLog, FrameOf("racing"));
 
-    Vellmara::GameClient::ChangeToScene(Vellmara::GameClient::NextLevelScene);
+    Vellmara::GameClient::ChangeToScene(SceneId::NextLevelScene);
     RunLoopFrame();
     EXPECT_EQ(mLog, Joined({"racing Close", "next Open"}, FrameOf("next")));
-    Vellmara::GameClient::ChangeToScene(Vellmara::GameClient::TitleScene);
+    Vellmara::GameClient::ChangeToScene(SceneId::TitleScene);
     RunLoopFrame();
     EXPECT_EQ(mLog, Joined({"next Close", "title Open"}, FrameOf("title")));
 
     // The racing scene measured its two frames: four or five steps, two
     // updates, two renders.
-    auto* racing = SceneManager::GetScene<RacingTestScene>(Vellmara::GameClient::RacingScene);
+    auto* racing = SceneManager::GetScene<RacingTestScene>(SceneId::RacingScene);
     ASSERT_NE(racing, nullptr);
     EXPECT_GE(racing->GetProfiler(Base3dScene::SimulateProfiler).GetWindowSampleCount(), 4);
     EXPECT_EQ(racing->GetProfiler(Base3dScene::UpdateProfiler).GetWindowSampleCount(), 2);
     EXPECT_EQ(racing->GetProfiler(Base3dScene::RenderProfiler).GetWindowSampleCount(), 2);
     EXPECT_EQ(Grellwick::Game::GameScene::GetCurrentScene(),
-              SceneManager::GetScene(Vellmara::GameClient::TitleScene));
+              SceneManager::GetScene(SceneId::TitleScene));
 }
 
 TEST_F(SceneManagerTest, MisuseIsReportedAndHandsOutNoScene)
@@ -201,7 +201,7 @@ TEST_F(SceneManagerTest, MisuseIsReportedAndHandsOutNoScene)
         {"ChangeToScene(-1)", changeToScene(-1), belowZero},
         {"ChangeToScene(3)", changeToScene(3), outOfRange},
         {"GetScene of another class",
-         [] { EXPECT_EQ(SceneManager::GetScene<RacingTestScene>(Vellmara::GameClient::TitleScene), nullptr); },
+         [] { EXPECT_EQ(SceneManager::GetScene<RacingTestScene>(SceneId::TitleScene), nullptr); },
          "Expected the scene from identifier to match Type."},
         {"Create twice", [] { SceneManager::Create({}); },
          "Expected theSceneManager to be null when calling create, seems create has been called twice."},
@@ -228,7 +228,7 @@ TEST_F(SceneManagerTest, QuitClosesTheCurrentSceneAtTheEndOfTheFrame)
     VellmaraTest::FreshProcessForExitTests freshProcess;
     EXPECT_EXIT(
         {
-            Vellmara::GameClient::ChangeToScene(Vellmara::GameClient::RacingScene);
+            Vellmara::GameClient::ChangeToScene(SceneId::RacingScene);
             RunLoopFrame();
             SceneManager::Quit();
             RunLoopFrame();
@@ -243,7 +243,7 @@ TEST_F(SceneManagerTest, QuitClosesTheCurrentSceneAtTheEndOfTheFrame)
 TEST_F(SceneManagerTest, TildeAndF1ToggleTheOverlayOnceAndF2TheDebugDrawing)
 {
     ImGuiBackend::Initialize(Vellmara::GetUserDataDirectory());
-    Vellmara::GameClient::ChangeToScene(Vellmara::GameClient::RacingScene);
+    Vellmara::GameClient::ChangeToScene(SceneId::RacingScene);
     RunLoopFrame();
     const Corvanix::Core::Development::DeveloperTerminal& terminal =
         Corvanix::Core::Development::TheDeveloperTerminal();
