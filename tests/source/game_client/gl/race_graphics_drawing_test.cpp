@@ -2,10 +2,12 @@
 // on the software renderer, seen from straight above: the swarm in the
 // colours of the data set's racecar meshes where its creatures are, the body
 // once the racecar has a model id, and the test loop's road, gone when the
-// racetrack graphic is hidden.
+// racetrack graphic is hidden; the swarm in one instanced draw per racecar
+// mesh in every kind of pass.
 #include "source/game_client/entities_3d/racecar_graphic.h"
 #include "source/game_client/entities_3d/racetrack_graphic.h"
 
+#include "tests/kel/gl/draw_recorder.h"
 #include "tests/kel/gl/scene_fixture.h"
 #include "tests/source/game_client/gl/data_folder.h"
 #include "tests/source/game_state/test_racetrack.h"
@@ -198,4 +200,41 @@ TEST_F(RaceGraphicsDrawingTest, TheRoadIsDrawnUntilTheRacetrackGraphicIsHidden)
     mRacetrackGraphic->SetVisible(false);
     DrawFromAbove(0.0f, 0.0f, loop.radius + 12.0f);
     EXPECT_EQ(PixelAt(-loop.radius, 0.0f)[3], 0);
+}
+
+// The creatures share the four racecar meshes and one material, so every pass
+// draws the whole swarm in at most one instanced call per mesh: the lit pass,
+// the single-pass shadows (four cascades for each transform) and the faces of
+// the environment map, both of which draw with the pass's own program.
+TEST_F(RaceGraphicsDrawingTest, TheSwarmIsDrawnInOneInstancedCallPerRacecarMesh)
+{
+    struct Pass {
+        const char* name;
+        uint32 requiredFlags;
+        bool useGraphicShaders;
+        int32 instancesPerDraw;
+    };
+    const Pass passes[] = {
+        {"lit", 0, true, 1},
+        {"shadows", Kelvane::Graphics::kRenderCastsShadows, false, 4},
+        {"environment", Kelvane::Graphics::kRenderInEnvironment, false, 1},
+    };
+    mRacetrackGraphic->SetVisible(false);
+    mRacecarGraphic->Update();
+    Kelvane::Graphics::RenderQueue& queue = Kelvane::Graphics::TheRenderQueue();
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        VellmaraTest::DrawRecorder recorder;
+        queue.useGraphicShaders = pass.useGraphicShaders;
+        BeginScene();
+        RenderQueue(pass.requiredFlags, pass.instancesPerDraw);
+        EndScene();
+        queue.useGraphicShaders = true;
+        size_t instances = 0;
+        for (const VellmaraTest::DrawCall& call : recorder.Calls()) {
+            instances += static_cast<size_t>(call.instanceCount);
+        }
+        EXPECT_LE(recorder.Calls().size(), kRacecarHues.size());
+        EXPECT_EQ(instances, GameState::kSwarmSize * static_cast<size_t>(pass.instancesPerDraw));
+    }
 }
