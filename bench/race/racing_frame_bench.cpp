@@ -10,7 +10,9 @@
 //
 // Counters: "fps" and "frame_ms" over the measured frames (the simulation
 // steps, the render and the present of each); "first_racing_frame_s" from
-// the client's start to the first racing frame shown (the splash included);
+// the client's start to the first racing frame shown (the splash included),
+// and "first_racing_frame_duration_s" of it the first racing frame alone
+// (from the last splash frame shown; it also draws the environment map);
 // per pass, draw calls per frame ("<pass>_draws") and those of them that draw
 // a racecar mesh ("<pass>_swarm_draws", the swarm's creatures, with the
 // racecar's body among them when it shares their batch) with the instances
@@ -39,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,7 +88,9 @@ struct FrameMeasurement {
     int racingFrames = 0;
     Clock::time_point clientStart;
     Clock::time_point measureStart;
+    Clock::time_point lastFrameShown;
     double firstRacingFrameSeconds = 0.0;
+    double firstRacingFrameDuration = 0.0;
     double measuredSeconds = 0.0;
 };
 
@@ -194,6 +199,7 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 void OnFrameShown()
 {
     FrameMeasurement& measurement = Measurement();
+    const Clock::time_point previousFrameShown = std::exchange(measurement.lastFrameShown, Clock::now());
     // The window shows frames of its own while it opens, before any scene exists.
     const Grellwick::Game::GameScene* current = Grellwick::Game::GameScene::GetCurrentScene();
     if (current == nullptr || current != SceneManager::GetScene(SceneId::RacingScene)) {
@@ -202,6 +208,7 @@ void OnFrameShown()
     ++measurement.racingFrames;
     if (measurement.racingFrames == 1) {
         measurement.firstRacingFrameSeconds = SecondsSince(measurement.clientStart);
+        measurement.firstRacingFrameDuration = SecondsSince(previousFrameShown);
     }
     if (measurement.racingFrames == kWarmUpFrames) {
         FindPasses(measurement);
@@ -322,6 +329,7 @@ void RacingSceneFrame(benchmark::State& state)
     state.counters["fps"] = kMeasuredFrames / measurement.measuredSeconds;
     state.counters["frame_ms"] = 1000.0 * measurement.measuredSeconds / kMeasuredFrames;
     state.counters["first_racing_frame_s"] = measurement.firstRacingFrameSeconds;
+    state.counters["first_racing_frame_duration_s"] = measurement.firstRacingFrameDuration;
     for (size_t pass = 0; pass < kPassCount; ++pass) {
         const PassCounts& counts = measurement.passes[pass];
         const std::string name = kPassNames[pass];
