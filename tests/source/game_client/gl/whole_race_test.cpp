@@ -15,16 +15,14 @@
 #include "kel/gl/game_scene_fixture.h"
 
 #include "examples/window_screenshot.h"
+#include "tests/source/game_client/gl/client_scenes_setup.h"
 #include "tests/source/game_client/gl/data_folder.h"
 #include "tests/source/game_state/centre_line_driver.h"
 
 #include "grellwick/core/gw_string.h"
 #include "grellwick/game/gw_game_scene.h"
-#include "grellwick/graphics/gw_sprite_manager.h"
 #include "grellwick/system/gw_input_action.h"
 #include "grellwick/system/gw_input_state.h"
-#include "source/core/command_line.h"
-#include "source/core/game_settings.h"
 #include "source/game_client/entities_2d/lap_time_popup_entity.h"
 #include "source/game_client/entities_2d/start_procedure_lights_entity.h"
 #include "source/game_client/entities_2d/win_lose_screen_graphic.h"
@@ -170,42 +168,13 @@ protected:
         mHandler.properties.width = static_cast<uint16>(width);
         mHandler.properties.height = static_cast<uint16>(height);
         mApplication->SetWindowProperties(mHandler.properties);
-        // The default bindings; effects that the software renderer draws slowly are off.
-        Vellmara::GetSettings() = Vellmara::GameSettings();
-        Vellmara::GetSettings().SetDefaults();
-        for (const char* effect : {"show_shadows", "show_bloom", "show_ao"}) {
-            Vellmara::GetSettings().SetBoolean(effect, false);
-        }
-        Vellmara::GetSettings().SetInteger("super_sampling", 1);
-        for (const auto& [sheet, file] : {std::pair{"interface_sheet", "data/interface/interface_sheet.json"},
-                                          std::pair{"hud_sheet", "data/interface/heads_up_display.json"}}) {
-            if (Grellwick::Graphics::SpriteManager::GetSpriteSheet(sheet) == nullptr) {
-                ASSERT_TRUE(Grellwick::Graphics::SpriteManager::LoadSpriteSheetFromFile(sheet, file));
-            }
-        }
-        RaceSessionState::SetRacetrackName("default");
-        Vellmara::GameClient::SetClientMode(0);
-        Vellmara::SetCommandLineTrack("");
-        InputState::ClearAllKeys();
-        InputState::Refresh();
-        SceneManager::Create();
+        VellmaraTest::StartClientScenes();
     }
 
     void TearDown() override
     {
         GameState::TimingAndScoringState::RemoveEventListener(&mLaps);
-        Grellwick::Game::GameScene* current = Current();
-        if (current != nullptr) {
-            current->OnClose();
-        }
-        if (SceneManager::IsCreated()) {
-            SceneManager::Destroy();
-        }
-        RaceSessionState::SetPhase(RaceSessionPhase::Waiting);
-        RaceSessionState::SetNextRacetrackName("");
-        InputState::ClearAllKeys();
-        InputState::Refresh();
-        Vellmara::GetSettings() = Vellmara::GameSettings();
+        VellmaraTest::EndClientScenes();
         GameSceneTest::TearDown();
         VellmaraTest::RemoveDataFolder();
     }
@@ -235,18 +204,6 @@ protected:
     {
         Grellwick::Game::InputAction::UpdateAllForSimulate(kFrameTime / kStepsPerFrame);
         Current()->Simulate();
-    }
-
-    // The key goes down for one frame and comes up in the next.
-    static void TapKey(Key key, const std::function<void()>& frame)
-    {
-        InputState::Refresh();
-        InputState::SetKeyDown(key);
-        frame();
-        InputState::Refresh();
-        InputState::SetKeyUp(key);
-        frame();
-        InputState::Refresh();
     }
 
     // Frames until the condition holds; false when it does not in the given number.
@@ -413,7 +370,7 @@ TEST_F(WholeRaceTest, ThreeLapsFromTheLightsToTheWinScreenAndTheNextRacetrack)
     EXPECT_EQ(WinScreen().GetState(), WinLoseState::Won);
     for (int lap = 1; lap <= GameState::TimingAndScoringState::kLapCount; ++lap) {
         SCOPED_TRACE(lap);
-        TapKey(Key::Space, Frame);
+        VellmaraTest::TapKey(Key::Space, Frame);
         EXPECT_FALSE(Player().IsFinished());
         EXPECT_EQ(WinScreen().GetState(), WinLoseState::None);
         DriveToTheFinish();
@@ -427,10 +384,10 @@ TEST_F(WholeRaceTest, ThreeLapsFromTheLightsToTheWinScreenAndTheNextRacetrack)
     const Picture win = TakePicture("whole_race_win.png");
     EXPECT_GT(CountPixels(win, {0.3f, 0.25f, 0.7f, 0.5f}, IsWhite), 0) << "You Won!";
     EXPECT_GT(CountPixels(win, {0.2f, 0.4f, 0.8f, 0.6f}, IsGreen), 0) << "the green subtitle";
-    EXPECT_GT(CountPixels(win, {0.35f, 0.1f, 0.65f, 0.25f}, IsWhite), 0) << "the lap time";
+    EXPECT_GT(CountPixels(win, {0.35f, 0.04f, 0.65f, 0.15f}, IsWhite), 0) << "the lap time over the swarm bar";
 
     // Enter goes on through the next-level scene to the next racetrack.
-    TapKey(Key::Enter, DrawnFrame);
+    VellmaraTest::TapKey(Key::Enter, DrawnFrame);
     DrawnFrame();
     EXPECT_EQ(Current(), &Racing());
     EXPECT_EQ(GameState::RacetrackState::GetLoadedRacetrackFilepath(), "data/racetracks/quarry.trk");
