@@ -1,5 +1,6 @@
 #pragma once
-// Writes what the window shows as an RGB PNG, for the showcases' "--screenshot".
+// Writes what the window shows as an RGB PNG, for the showcases' "--screenshot"
+// and the pictures of the client's tests.
 // One program includes it once: it holds the PNG writer's implementation.
 
 #include "grellwick/graphics/gw_screen.h"
@@ -36,9 +37,9 @@ inline bool ReadCommandLine(int argc, char** argv, std::string& screenshotPath)
     return true;
 }
 
-// The window's back buffer, top row first. Drawing is immediate, so right
-// after a frame's drawing it holds the whole frame.
-inline bool WriteWindowPixels(const std::string& path)
+// The window's back buffer as RGB bytes, top row first. Drawing is
+// immediate, so right after a frame's drawing it holds the whole frame.
+inline std::vector<uint8> ReadWindowPixels()
 {
     const int width = Grellwick::Graphics::ScreenWidth();
     const int height = Grellwick::Graphics::ScreenHeight();
@@ -53,7 +54,19 @@ inline bool WriteWindowPixels(const std::string& path)
         std::swap_ranges(pixels.begin() + row * stride, pixels.begin() + (row + 1) * stride,
                          pixels.begin() + (height - 1 - row) * stride);
     }
-    return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), stride) != 0;
+    return pixels;
+}
+
+// RGB bytes, top row first, as a PNG file.
+inline bool WritePixels(const std::string& path, int width, int height, const std::vector<uint8>& pixels)
+{
+    return stbi_write_png(path.c_str(), width, height, 3, pixels.data(), width * 3) != 0;
+}
+
+inline bool WriteWindowPixels(const std::string& path)
+{
+    return WritePixels(path, Grellwick::Graphics::ScreenWidth(), Grellwick::Graphics::ScreenHeight(),
+                       ReadWindowPixels());
 }
 
 } // namespace ShowcaseSupport

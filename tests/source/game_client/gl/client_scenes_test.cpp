@@ -4,6 +4,7 @@
 // reset, Escape), the next-level scene's way to the next racetrack and back,
 // and the title's fade, buttons and message box.
 #include "kel/gl/game_scene_fixture.h"
+#include "tests/source/game_client/gl/client_scenes_setup.h"
 
 #include "tests/source/game_state/test_racetrack.h"
 
@@ -94,43 +95,12 @@ protected:
         // The window's context loads the sprite sheets' textures when it opens.
         MakeDataFolder();
         GameSceneTest::SetUp();
-        // The default bindings; effects that the software renderer draws slowly are off.
-        Vellmara::GetSettings() = Vellmara::GameSettings();
-        Vellmara::GetSettings().SetDefaults();
-        for (const char* effect : {"show_shadows", "show_bloom", "show_ao"}) {
-            Vellmara::GetSettings().SetBoolean(effect, false);
-        }
-        Vellmara::GetSettings().SetInteger("super_sampling", 1);
-        for (const auto& [sheet, file] : {std::pair{"interface_sheet", "data/interface/interface_sheet.json"},
-                                          std::pair{"hud_sheet", "data/interface/heads_up_display.json"}}) {
-            if (Grellwick::Graphics::SpriteManager::GetSpriteSheet(sheet) == nullptr) {
-                ASSERT_TRUE(Grellwick::Graphics::SpriteManager::LoadSpriteSheetFromFile(sheet, file));
-            }
-        }
-        RaceSessionState::SetRacetrackName("default");
-        Vellmara::GameClient::SetClientMode(0);
-        Vellmara::SetCommandLineTrack("");
-        InputState::ClearAllKeys();
-        InputState::Refresh();
-        SceneManager::Create();
+        VellmaraTest::StartClientScenes();
     }
 
     void TearDown() override
     {
-        Grellwick::Game::GameScene* current = Grellwick::Game::GameScene::GetCurrentScene();
-        if (current != nullptr) {
-            current->OnClose();
-        }
-        if (SceneManager::IsCreated()) {
-            SceneManager::Destroy();
-        }
-        Vellmara::GameClient::ResetDevelopmentSwitches();
-        RaceSessionState::SetPhase(RaceSessionPhase::Waiting);
-        RaceSessionState::SetNextRacetrackName("");
-        Vellmara::GameClient::SetClientMode(0);
-        InputState::ClearAllKeys();
-        InputState::Refresh();
-        Vellmara::GetSettings() = Vellmara::GameSettings();
+        VellmaraTest::EndClientScenes();
         GameSceneTest::TearDown();
         std::filesystem::remove_all("data");
     }
@@ -171,16 +141,7 @@ protected:
     }
 
     // The key goes down for one frame and comes up in the next.
-    static void TapKey(Key key)
-    {
-        InputState::Refresh();
-        InputState::SetKeyDown(key);
-        RunLoopFrame();
-        InputState::Refresh();
-        InputState::SetKeyUp(key);
-        RunLoopFrame();
-        InputState::Refresh();
-    }
+    static void TapKey(Key key) { VellmaraTest::TapKey(key, RunLoopFrame); }
 
     static void OpenScene(SceneId scene)
     {

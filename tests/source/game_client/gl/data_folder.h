@@ -1,10 +1,12 @@
 #pragma once
 // The data folder the build makes, mirrored as "data" in a test's working
-// folder: real folders holding links to its files. Textures, sprite sheets and
-// materials that one test loads stay known to the framework's managers for the
-// rest of the process and are read again by every later graphics context, so
-// every GL test of the client's program mirrors the whole data set; a test may
-// still write files of its own into the mirror without touching the build's.
+// folder: real folders holding copies of its files (about a megabyte); links
+// would not do, as the game refuses a data file whose real path leads out of
+// its data folder. Textures, sprite sheets and materials that one test loads
+// stay known to the framework's managers for the rest of the process and are
+// read again by every later graphics context, so every GL test of the
+// client's program mirrors the whole data set; a test may still write files
+// of its own into the mirror without touching the build's.
 
 #include <filesystem>
 
@@ -19,12 +21,12 @@ inline void MirrorDataFolder(const std::filesystem::path& source = VELLMARA_DATA
         if (entry.is_directory()) {
             MirrorDataFolder(entry.path(), mirrored);
         } else {
-            std::filesystem::create_symlink(entry.path(), mirrored);
+            std::filesystem::copy_file(entry.path(), mirrored);
         }
     }
 }
 
-// Takes the mirror away; the links go, the build's files stay.
+// Takes the mirror away; the build's files stay.
 inline void RemoveDataFolder() { std::filesystem::remove_all("data"); }
 
 } // namespace VellmaraTest
