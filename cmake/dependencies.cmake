@@ -13,6 +13,10 @@ pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 add_library(vellmara_dependencies INTERFACE)
 target_include_directories(vellmara_dependencies INTERFACE /usr/include/stb)
 target_link_libraries(vellmara_dependencies INTERFACE
-  Threads::Threads nlohmann_json::nlohmann_json
-  PkgConfig::SDL2 PkgConfig::GLEW PkgConfig::OPENGL PkgConfig::OPENAL
-  PkgConfig::CURL PkgConfig::ZLIB PkgConfig::IMGUI)
+  Threads::Threads nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS}
+  PkgConfig::GLEW PkgConfig::OPENGL PkgConfig::CURL PkgConfig::ZLIB PkgConfig::IMGUI)
+# SDL2 and OpenAL serve the client only. The program opens them on their first
+# call (grellwick/system/implementation/gwi_client_library.h), so the dedicated
+# server never loads them: the engines take their headers, not the libraries.
+target_include_directories(vellmara_dependencies INTERFACE ${SDL2_INCLUDE_DIRS} ${OPENAL_INCLUDE_DIRS})
+target_compile_options(vellmara_dependencies INTERFACE ${SDL2_CFLAGS_OTHER} ${OPENAL_CFLAGS_OTHER})
