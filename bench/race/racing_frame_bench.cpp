@@ -295,10 +295,13 @@ void GLAPIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
     CountDraw(1);
 }
 
-void SDL_GL_SwapWindow(SDL_Window* window)
+// The program reaches SDL through its own forwarding functions, so the swap
+// is caught at link time (--wrap) rather than by interposing the symbol.
+void __real_SDL_GL_SwapWindow(SDL_Window* window);
+
+void __wrap_SDL_GL_SwapWindow(SDL_Window* window)
 {
-    static const auto real = RealFunction<void (*)(SDL_Window*)>("SDL_GL_SwapWindow");
-    real(window);
+    __real_SDL_GL_SwapWindow(window);
     OnFrameShown();
 }
 
