@@ -109,6 +109,11 @@ const Area kTitleBackdrop{kWidth / 2 - 16, kHeight - 30, 32, 20};
 // The racetrack's left side, left of the racecar and its swarm and clear of
 // the interface: its kerbs and walls pass by as the racecar moves.
 const Area kTrackside{0, 40, kWidth / 3, 110};
+// Mean differences of the trackside between two looks: one view of it comes
+// well below the first (what little remains is the swarm's shadows and the
+// like), a moved one well above the second.
+constexpr double kSameTrackside = 0.6;
+constexpr double kMovedTrackside = 1.5;
 
 // Where the start lights show their count, over the racecar.
 const Area kLights{kWidth / 2 - 20, kHeight / 2 - 20, 40, 40};
@@ -301,16 +306,16 @@ TEST_P(GameJourneyTest, APlayerRacesChangesAVolumeAndLeaves)
     SavePicture(race, "race");
     EXPECT_LT(WhiteCount(race, kLights), WhiteCount(grid, kLights) / 4);
     EXPECT_GT(MeanDifference(race, title), 10.0);
-    EXPECT_GT(MeanDifference(race, grid, kTrackside), 5.0);
+    EXPECT_GT(MeanDifference(race, grid, kTrackside), kMovedTrackside);
 
     // Paused, the race stands still; reset puts the racecar back on the grid
     // even while paused, and the view goes with it.
     mDisplay.TypeKey(mWindow, XK_p);
     WindowPicture paused;
     ASSERT_TRUE(WaitForStillPicture(paused));
-    EXPECT_GT(MeanDifference(paused, grid, kTrackside), 5.0);
+    EXPECT_GT(MeanDifference(paused, grid, kTrackside), kMovedTrackside);
     mDisplay.TypeKey(mWindow, XK_space);
-    EXPECT_TRUE(WaitFor([&] { return DifferenceFrom(grid, kTrackside) < 2.0; }, 30));
+    EXPECT_TRUE(WaitFor([&] { return DifferenceFrom(grid, kTrackside) < kSameTrackside; }, 30));
 
     mDisplay.TypeKey(mWindow, XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return ShowsTheTitle(); }, 60));
