@@ -4,6 +4,7 @@
 // that finds its window, looks at it, types into it, clicks it and closes it
 // from outside, as a player and a window manager would.
 
+#include "program/program_process.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,18 +27,11 @@
 
 namespace VellmaraTest {
 
-// Bounds against a hang, not timing assertions.
+// Bounds against a hang in whole seconds, not timing assertions.
 template <typename Condition>
 bool WaitFor(Condition condition, int seconds)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return ProgramTest::WaitFor(condition, std::chrono::seconds(seconds));
 }
 
 // What a window showed: rows from the top, three bytes (red, green, blue)
@@ -161,14 +155,9 @@ public:
         std::this_thread::sleep_for(kAfterFocus);
         for (const int type : {ButtonPress, ButtonRelease}) {
             XEvent event{};
-            event.xbutton.type = type;
-            event.xbutton.display = mDisplay;
-            event.xbutton.window = window;
-            event.xbutton.root = DefaultRootWindow(mDisplay);
-            event.xbutton.time = CurrentTime;
+            AddressInputEvent(event.xbutton, type, window);
             event.xbutton.x = x;
             event.xbutton.y = y;
-            event.xbutton.same_screen = True;
             event.xbutton.button = Button1;
             event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
             XSendEvent(mDisplay, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
@@ -212,15 +201,22 @@ private:
         std::this_thread::sleep_for(kAfterFocus);
     }
 
+    // The fields a key or a button event shares, for the window.
+    template <typename InputEvent>
+    void AddressInputEvent(InputEvent& event, int type, Window window)
+    {
+        event.type = type;
+        event.display = mDisplay;
+        event.window = window;
+        event.root = DefaultRootWindow(mDisplay);
+        event.time = CurrentTime;
+        event.same_screen = True;
+    }
+
     void SendKey(Window window, KeySym key, int type)
     {
         XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = mDisplay;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(mDisplay);
-        event.xkey.time = CurrentTime;
-        event.xkey.same_screen = True;
+        AddressInputEvent(event.xkey, type, window);
         event.xkey.keycode = XKeysymToKeycode(mDisplay, key);
         XSendEvent(mDisplay, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         XFlush(mDisplay);
