@@ -69,8 +69,8 @@ public:
     bool WaitForText(const std::string& text, int seconds)
     {
         size_t found = std::string::npos;
-        const bool seen = WaitFor([&] { return (found = ReadWholeFile(mPath).find(text, mPosition)) != std::string::npos; },
-                                  seconds);
+        const bool seen =
+            WaitFor([&] { return (found = ReadWholeFile(mPath).find(text, mPosition)) != std::string::npos; }, seconds);
         if (seen) {
             mPosition = found + text.size();
         }
@@ -170,7 +170,8 @@ double MeanDifference(const WindowPicture& first, const WindowPicture& second, c
 size_t WhiteCount(const WindowPicture& picture, const Area& area)
 {
     size_t count = 0;
-    ForEachPixel(picture, area, [&](const uint8_t* pixel) { count += pixel[0] > 240 && pixel[1] > 240 && pixel[2] > 240; });
+    ForEachPixel(picture, area,
+                 [&](const uint8_t* pixel) { count += pixel[0] > 240 && pixel[1] > 240 && pixel[2] > 240; });
     return count;
 }
 

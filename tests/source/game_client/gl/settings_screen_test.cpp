@@ -308,8 +308,9 @@ struct SettingChange {
     size_t tab;
     size_t row;
     std::variant<bool, float, std::string> saved;
-    // For a binding: what the player touches while the dialog listens.
-    std::function<void(SDL_Joystick*)> touch = [](SDL_Joystick*) {};
+    // For a binding: what the player presses (down) and lets go while the
+    // dialog listens.
+    std::function<void(SDL_Joystick*, bool down)> touch = [](SDL_Joystick*, bool) {};
 };
 
 TEST_F(SettingsScreenTest, EveryKindOfSettingChangedOnTheScreenIsSavedAtExit)
@@ -322,10 +323,10 @@ TEST_F(SettingsScreenTest, EveryKindOfSettingChangedOnTheScreenIsSavedAtExit)
         {"music_volume", kAudioTab, 0, 0.25f},
         {"sound_volume", kAudioTab, 1, 0.9f},
         {"control_throttle", kInputTab, 1, std::string("axis0_2"),
-         [](SDL_Joystick* joystick) { SDL_JoystickSetVirtualAxis(joystick, 2, 32767); }},
-        {"control_shift_up", kInputTab, 3, std::string("K"), [](SDL_Joystick*) { Key(SDLK_k, true); }},
+         [](SDL_Joystick* joystick, bool down) { SDL_JoystickSetVirtualAxis(joystick, 2, down ? 32767 : 0); }},
+        {"control_shift_up", kInputTab, 3, std::string("K"), [](SDL_Joystick*, bool down) { Key(SDLK_k, down); }},
         {"control_shift_down", kInputTab, 4, std::string("j0_5"),
-         [](SDL_Joystick* joystick) { SDL_JoystickSetVirtualButton(joystick, 5, 1); }},
+         [](SDL_Joystick* joystick, bool down) { SDL_JoystickSetVirtualButton(joystick, 5, down ? 1 : 0); }},
     };
     Create();
     entities.AddEntity(*screen);
@@ -336,22 +337,21 @@ TEST_F(SettingsScreenTest, EveryKindOfSettingChangedOnTheScreenIsSavedAtExit)
         for (; tab < change.tab; ++tab) {
             Append(frames, Tap(SDLK_PAGEDOWN));
         }
+        const auto control = [this, &change](bool left = false) -> const Graphic& {
+            return Row(change.tab, change.row, left);
+        };
         if (change.tab == kGraphicsTab) {
-            Append(frames, Click([this, &change] { return CentreOnScreen(screen->GetTabs(), Row(change.tab, change.row)); }));
+            Append(frames, Click([this, control] { return CentreOnScreen(screen->GetTabs(), control()); }));
         } else if (change.tab == kAudioTab) {
-            Append(frames, Click([this, &change] {
-                       return AlongOnScreen(screen->GetTabs(), Row(change.tab, change.row), std::get<float>(change.saved));
-                   }));
+            const float fraction = std::get<float>(change.saved);
+            Append(frames,
+                   Click([this, control, fraction] { return AlongOnScreen(screen->GetTabs(), control(), fraction); }));
         } else {
-            Append(frames, Click([this, &change] { return CentreOnScreen(screen->GetTabs(), Row(change.tab, change.row, true)); }));
-            frames.push_back({[this, &change] { change.touch(mJoystick); }});
-            // Let go of everything touched, then confirm.
-            frames.push_back({[this] {
-                Key(SDLK_k, false);
-                SDL_JoystickSetVirtualButton(mJoystick, 5, 0);
-            }});
+            // The row's button on the left opens the binding dialog.
+            Append(frames, Click([this, control] { return CentreOnScreen(screen->GetTabs(), control(true)); }));
+            frames.push_back({[this, &change] { change.touch(mJoystick, true); }});
+            frames.push_back({[this, &change] { change.touch(mJoystick, false); }});
             Append(frames, Tap(SDLK_RETURN, [this] { EXPECT_FALSE(screen->IsBinding()); }));
-            frames.push_back({[this] { SDL_JoystickSetVirtualAxis(mJoystick, 2, 0); }});
         }
     }
     Append(frames, Tap(SDLK_ESCAPE));
