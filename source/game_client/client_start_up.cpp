@@ -96,22 +96,19 @@ void LoadSharedResources()
     Grellwick::Development::LoadConfigFile("data/runtime_configuration.json");
 }
 
-// The window's placement goes back into the settings file unless several
-// windows of one session share it.
-void SaveWindowPlacement(const GameSettings& commandLine, const Grellwick::Application::RealtimeApplication& application)
+} // namespace
+
+void SaveSettingsAtExit(const GameSettings& commandLine, const WindowProperties& window)
 {
     if (commandLine.GetInteger("multi", 0) != 0 || commandLine.GetInteger("split", 0) != 0) {
         return;
     }
-    const WindowProperties properties = application.GetWindowProperties();
-    GetSettings().SetInteger("window_position_x", properties.x);
-    GetSettings().SetInteger("window_position_y", properties.y);
-    GetSettings().SetInteger("window_width", properties.width);
-    GetSettings().SetInteger("window_height", properties.height);
+    GetSettings().SetInteger("window_position_x", window.x);
+    GetSettings().SetInteger("window_position_y", window.y);
+    GetSettings().SetInteger("window_width", window.width);
+    GetSettings().SetInteger("window_height", window.height);
     GetSettings().SaveToFile(kSettingsFile);
 }
-
-} // namespace
 
 int RunClient(const GameSettings& commandLine)
 {
@@ -149,7 +146,7 @@ int RunClient(const GameSettings& commandLine)
     // After the framework's splash the game starts straight into local practice.
     application->RunGame(*SceneManager::GetScene(SceneId::RacingScene));
 
-    SaveWindowPlacement(commandLine, *application);
+    SaveSettingsAtExit(commandLine, application->GetWindowProperties());
     ImGuiBackend::Shutdown();
     SceneManager::Destroy();
     theApplication = nullptr;

@@ -14,6 +14,11 @@ namespace Vellmara::GameClient {
 // interface reaches the window through it.
 extern Kelvane::Game::GameApplication* theApplication;
 
+// At exit: the settings, with the window's last placement, are saved to
+// "settings.cfg", unless several windows of one session ("multi" or "split"
+// on the command line) share the file.
+void SaveSettingsAtExit(const GameSettings& commandLine, const Grellwick::Application::WindowProperties& window);
+
 // Runs the client with the parsed command line; returns the exit code.
 int RunClient(const GameSettings& commandLine);
 

@@ -1,7 +1,8 @@
 // The settings screen in an entity manager, driven by synthetic SDL events and
 // a virtual joystick through the window's main loop: what its tabs show when
 // it opens, a volume heard at once, bindings captured through the dialog,
-// and closing by Escape or by its button writing the settings back.
+// closing by Escape or by its button writing the settings back, and every
+// kind of setting it offers reaching the file the client saves at exit.
 #include "widget_fixture.h"
 
 #include "grellwick/audio/gw_audio_manager.h"
@@ -9,6 +10,8 @@
 #include "grellwick/system/gw_input_action.h"
 #include "grellwick/system/gw_input_device_manager.h"
 #include "source/core/game_settings.h"
+#include "source/core/user_data_directory.h"
+#include "source/game_client/client_start_up.h"
 #include "source/game_client/entities_2d/settings_screen_entity.h"
 #include "source/game_client/user_interface/checkbox_graphic.h"
 #include "source/game_client/user_interface/interface_placement.h"
@@ -17,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -32,6 +37,7 @@ using Vellmara::GetSettings;
 using Vellmara::GameClient::SettingsScreenEntity;
 using namespace Vellmara::GameClient::UserInterface;
 
+constexpr size_t kGraphicsTab = 0;
 constexpr size_t kAudioTab = 1;
 constexpr size_t kInputTab = 2;
 
@@ -83,6 +89,15 @@ protected:
         const Vector2 corner = AnchorTo(widget, Grellwick::Graphics::AnchorLocation::TopLeft, {});
         const Vector2 centre = AnchorTo(part, Grellwick::Graphics::AnchorLocation::Center, {});
         return {corner.x + centre.x * widget.GetScale().x, corner.y + centre.y * widget.GetScale().y};
+    }
+
+    // The point a fraction of the way along a part of a widget, from its
+    // left edge, at its middle height.
+    static Vector2 AlongOnScreen(const Graphic& widget, const Graphic& part, float fraction)
+    {
+        const Vector2 centre = CentreOnScreen(widget, part);
+        const float width = static_cast<float>(part.GetPixelWidth()) * widget.GetScale().x;
+        return {centre.x + (fraction - 0.5f) * width, centre.y};
     }
 
     // Row row's control (or its left part) on the tab.
@@ -282,6 +297,87 @@ TEST_F(SettingsScreenTest, BindingsAreCapturedAndKeptByTheCloseButton)
                           EXPECT_EQ(GetSettings().GetString("control_brake", ""), "DownArrow");
                       }});
     RunFrames([&] { Update(); }, frames);
+}
+
+// One change of each kind the screen offers, made as the player makes it,
+// and what the file saved at exit then holds for its key: a ticked or
+// cleared checkbox, a slider clicked part of the way along, and bindings
+// captured from a key, a controller button and a controller axis.
+struct SettingChange {
+    const char* key;
+    size_t tab;
+    size_t row;
+    std::variant<bool, float, std::string> saved;
+    // For a binding: what the player presses (down) and lets go while the
+    // dialog listens.
+    std::function<void(SDL_Joystick*, bool down)> touch = [](SDL_Joystick*, bool) {};
+};
+
+TEST_F(SettingsScreenTest, EveryKindOfSettingChangedOnTheScreenIsSavedAtExit)
+{
+    const SettingChange changes[] = {
+        {"vertical_sync", kGraphicsTab, 0, true},
+        {"show_shadows", kGraphicsTab, 1, false},
+        {"show_reflections", kGraphicsTab, 2, true},
+        {"show_particles", kGraphicsTab, 3, false},
+        {"music_volume", kAudioTab, 0, 0.25f},
+        {"sound_volume", kAudioTab, 1, 0.9f},
+        {"control_throttle", kInputTab, 1, std::string("axis0_2"),
+         [](SDL_Joystick* joystick, bool down) { SDL_JoystickSetVirtualAxis(joystick, 2, down ? 32767 : 0); }},
+        {"control_shift_up", kInputTab, 3, std::string("K"), [](SDL_Joystick*, bool down) { Key(SDLK_k, down); }},
+        {"control_shift_down", kInputTab, 4, std::string("j0_5"),
+         [](SDL_Joystick* joystick, bool down) { SDL_JoystickSetVirtualButton(joystick, 5, down ? 1 : 0); }},
+    };
+    Create();
+    entities.AddEntity(*screen);
+
+    std::vector<Frame> frames = {{[] { MoveMouse(250, 250); }}};
+    size_t tab = kGraphicsTab;
+    for (const SettingChange& change : changes) {
+        for (; tab < change.tab; ++tab) {
+            Append(frames, Tap(SDLK_PAGEDOWN));
+        }
+        const auto control = [this, &change](bool left = false) -> const Graphic& {
+            return Row(change.tab, change.row, left);
+        };
+        if (change.tab == kGraphicsTab) {
+            Append(frames, Click([this, control] { return CentreOnScreen(screen->GetTabs(), control()); }));
+        } else if (change.tab == kAudioTab) {
+            const float fraction = std::get<float>(change.saved);
+            Append(frames,
+                   Click([this, control, fraction] { return AlongOnScreen(screen->GetTabs(), control(), fraction); }));
+        } else {
+            // The row's button on the left opens the binding dialog.
+            Append(frames, Click([this, control] { return CentreOnScreen(screen->GetTabs(), control(true)); }));
+            frames.push_back({[this, &change] { change.touch(mJoystick, true); }});
+            frames.push_back({[this, &change] { change.touch(mJoystick, false); }});
+            Append(frames, Tap(SDLK_RETURN, [this] { EXPECT_FALSE(screen->IsBinding()); }));
+        }
+    }
+    Append(frames, Tap(SDLK_ESCAPE));
+    frames.push_back({[] {}, [&] { EXPECT_FALSE(screen->IsOpen()); }});
+    RunFrames([&] { Update(); }, frames);
+
+    const std::filesystem::path file = Vellmara::GetUserDataDirectory() + "settings.cfg";
+    Grellwick::Application::WindowProperties window;
+    window.x = 30;
+    window.y = 40;
+    Vellmara::GameClient::SaveSettingsAtExit(Vellmara::GameSettings(), window);
+    Vellmara::GameSettings saved;
+    saved.LoadFromFile("settings.cfg");
+    std::filesystem::remove(file);
+    for (const SettingChange& change : changes) {
+        if (const bool* value = std::get_if<bool>(&change.saved)) {
+            EXPECT_EQ(saved.GetBoolean(change.key, !*value), *value) << change.key;
+        } else if (const float* value = std::get_if<float>(&change.saved)) {
+            EXPECT_NEAR(saved.GetFloat(change.key, -1.0f), *value, 0.02f) << change.key;
+        } else {
+            EXPECT_EQ(saved.GetString(change.key, ""), std::get<std::string>(change.saved)) << change.key;
+        }
+    }
+    // An axis binding keeps its direction beside it.
+    EXPECT_FALSE(saved.GetBoolean("control_throttle_inverted", true));
+    EXPECT_EQ(saved.GetInteger("window_position_x", 0), 30);
 }
 
 } // namespace
