@@ -18,10 +18,12 @@ namespace {
 // the material.
 constexpr uint8 kDepthTextureUnit = 5;
 
+// Never destroyed: a decal held by a process-wide object (a racetrack) may be
+// destroyed at exit after a list with static storage would already be gone.
 std::vector<Decal*>& DecalList()
 {
-    static std::vector<Decal*> decals;
-    return decals;
+    static auto* decals = new std::vector<Decal*>;
+    return *decals;
 }
 
 // The decal program in use, and its depth unit set once per program (a new

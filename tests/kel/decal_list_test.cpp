@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 using Kelvane::Graphics::Decal;
 using Kelvane::Graphics::GetDecals;
@@ -26,4 +28,19 @@ TEST(DecalList, DecalsListThemselvesAndARemovalMovesTheLastIntoTheHole)
     first.reset();
     EXPECT_EQ(GetDecals(), (std::vector<Decal*>{&third, &second}));
     EXPECT_FALSE(third.IsVisible());
+}
+
+TEST(DecalList, ADecalHeldByAProcessWideObjectOutlivesTheListAtExit)
+{
+    // The holder is made before the list's first use, so exit destroys it
+    // after anything the list made on that first use.
+    VellmaraTest::FreshProcessForExitTests freshProcess;
+    EXPECT_EXIT(
+        {
+            static std::optional<Decal> heldUntilExit;
+            VellmaraTest::WriteWholeFile("exit_decal.mat", R"({"tint_color": "Red"})");
+            heldUntilExit.emplace("exit_decal.mat", Grellwick::Math::Matrix4());
+            std::exit(GetDecals().size() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
