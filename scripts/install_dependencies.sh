@@ -3,11 +3,13 @@
 # Safe to run again: it installs only what is missing.
 set -euo pipefail
 
+# libcurl in its GnuTLS flavour: its other dependencies load and start GnuTLS
+# anyway, so the dedicated server does not start a second TLS library.
 packages=(
   cmake ninja-build g++ pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsdl2-dev libglew-dev libgl-dev libstb-dev libimgui-dev
-  libopenal-dev libcurl4-openssl-dev zlib1g-dev ca-certificates
+  libopenal-dev libcurl4-gnutls-dev zlib1g-dev ca-certificates
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev python3
   python3-numpy python3-pil vorbis-tools
