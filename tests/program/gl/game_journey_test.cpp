@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -204,6 +205,9 @@ struct Program {
     const char* name;
     const char* path;
 };
+
+// Shown by name in test listings, instead of the record's bytes.
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
 class GameJourneyTest : public VellmaraTest::ClientProgramTest, public testing::WithParamInterface<Program> {
 protected:
