@@ -46,6 +46,8 @@ const ButtonStyleColors& GetButtonStyleColors(int style)
     return kStyleColors[static_cast<size_t>(ownStyle ? style : kPaletteStyle)];
 }
 
+const Grellwick::Graphics::Color kTextShadowColor(0xFF202020);
+
 const Grellwick::Game::GameTimer kTitleFadeTime{500};
 
 const Grellwick::Core::Uuid kSpectatorComponentType = Grellwick::Core::UuidFromString("f541890d-8f33-4926-bc20-5a4e615e23b7");

@@ -1,7 +1,7 @@
 #pragma once
 // Constants shared by the client's interface code: the interface palette the
 // widgets and name tags draw with, the colours of the sprite-button styles,
-// the title scene's fade length and the component type the racetrack graphic
+// the racing interface's text shadow, the title scene's fade length and the component type the racetrack graphic
 // places spectators for. All are built before the program's entry runs and
 // never change.
 
@@ -44,6 +44,10 @@ struct ButtonStyleColors {
 // Styles 0, 1 and 2 have colours of their own; every other style takes the
 // palette's red (entries 8, 7 and 6).
 const ButtonStyleColors& GetButtonStyleColors(int style);
+
+// The shadow behind the racing interface's texts (name tags, swarm bar, win
+// or lose screen).
+extern const Grellwick::Graphics::Color kTextShadowColor;
 
 // The title scene's fade-in.
 extern const Grellwick::Game::GameTimer kTitleFadeTime;

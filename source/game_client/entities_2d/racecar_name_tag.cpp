@@ -1,6 +1,7 @@
 #include "source/game_client/entities_2d/racecar_name_tag.h"
 
 #include "grellwick/graphics/gw_screen.h"
+#include "source/game_client/client_constants.h"
 #include "source/game_state/racecar_state.h"
 
 #include <string>
@@ -13,7 +14,6 @@ using Grellwick::Graphics::Color;
 
 constexpr float kInitialCharacterSize = 25.0f;
 constexpr float kCharacterSize = 30.0f;
-constexpr uint32 kShadowColor = 0xFF202020;
 constexpr uint32 kTextColor = 0xFFF8F8F8;
 constexpr float kHeightAboveRacecar = 1.5f; // m
 // The character size falls by this much per unit of clip depth; at or below
@@ -40,7 +40,7 @@ ClipPoint ToClipSpace(const Grellwick::Math::Matrix4& matrix, float x, float y, 
 
 RacecarNameTag::RacecarNameTag(GameState::RacecarIndex racecarIndex, const RacingViewInterface& view)
     : mRacecarIndex(racecarIndex), mView(view),
-      mText("", kInitialCharacterSize, Grellwick::Graphics::Text::BuiltInFontName, Color(kShadowColor))
+      mText("", kInitialCharacterSize, Grellwick::Graphics::Text::BuiltInFontName, kTextShadowColor)
 {
 }
 

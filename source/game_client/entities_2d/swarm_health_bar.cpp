@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_string.h"
 #include "grellwick/express/graphics/gwx_shadowed_text.h"
+#include "source/game_client/client_constants.h"
 #include "source/game_client/user_interface/interface_placement.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
@@ -23,14 +24,13 @@ constexpr float kBarTopMargin = 50.0f;
 constexpr float kTextMargin = 20.0f;
 constexpr float kTimeCharacterSize = 70.0f;
 constexpr float kRacetrackNameCharacterSize = 50.0f;
-constexpr uint32 kShadowColor = 0xFF202020;
 
 // A text made for one frame at a corner of the screen; both size and scale
 // follow the interface scale.
 void RenderCornerText(const std::string& text, float characterSize, AnchorLocation corner, float offsetX)
 {
     GrellwickExpress::Graphics::ShadowedText shadowed(text, characterSize * UserInterface::GetInterfaceScale(),
-                                                      Grellwick::Graphics::Text::BuiltInFontName, Color(kShadowColor));
+                                                      Grellwick::Graphics::Text::BuiltInFontName, kTextShadowColor);
     UserInterface::PlaceOnScreen(shadowed, corner, corner, offsetX, kTextMargin);
     shadowed.Render();
 }

@@ -1,6 +1,7 @@
 #include "source/game_client/entities_2d/win_lose_screen_graphic.h"
 
 #include "grellwick/system/gw_input_state.h"
+#include "source/game_client/client_constants.h"
 #include "source/game_client/user_interface/interface_placement.h"
 #include "source/game_state/racecar_state.h"
 
@@ -14,7 +15,6 @@ using Grellwick::Graphics::ColorPalette;
 
 constexpr float kTitleCharacterSize = 120.0f;
 constexpr float kSubtitleCharacterSize = 60.0f;
-constexpr uint32 kShadowColor = 0xFF202020;
 constexpr int kButtonStyle = 1;
 // Interface pixels: each button's inner edge from the centre of the screen,
 // and the titles' bottoms above it.
@@ -26,7 +26,7 @@ constexpr float kSubtitleOffset = -50.0f;
 
 GrellwickExpress::Graphics::ShadowedText MakeShadowedText(const std::string& text, float characterSize)
 {
-    return {text, characterSize, Grellwick::Graphics::Text::BuiltInFontName, Color(kShadowColor)};
+    return {text, characterSize, Grellwick::Graphics::Text::BuiltInFontName, kTextShadowColor};
 }
 
 } // namespace
