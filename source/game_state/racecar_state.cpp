@@ -3,6 +3,7 @@
 #include "grellwick/audio/gw_audio_manager.h"
 #include "grellwick/core/gw_error.h"
 #include "kel/physics/kel_physical_world.h"
+#include "source/game_state/helpers/swarm_places.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racetrack_state.h"
 
@@ -216,47 +217,16 @@ void SetPosition(Matrix4d& matrix, const Vector3d& position)
     matrix[14] = position.z;
 }
 
-// The creatures' places during one swarm step, side by side so that the
-// separation sums run over plain arrays; entry i follows creature i as it
-// changes within the step.
-struct SwarmPlaces {
-    std::array<double, kSwarmSize> x;
-    std::array<double, kSwarmSize> y;
-    std::array<double, kSwarmSize> z;
-    std::array<uint8, kSwarmSize> alive;
-
-    void Update(size_t index, const SwarmCreature& creature)
-    {
-        x[index] = creature.mCreatureToWorld[12];
-        y[index] = creature.mCreatureToWorld[13];
-        z[index] = creature.mCreatureToWorld[14];
-        alive[index] = creature.mAlive;
-    }
-};
-
 // Creatures closer than the separation radius push this one away from them,
-// the more the closer; pairs at one spot push nothing. The near creatures
-// are picked first on their squared distance (without branches, which a
-// swarm mixing near and far creatures would mispredict), with a margin that
-// keeps every creature whose rounded distance is below the radius; their
-// pushes are then added in index order, so the sum is the same as when every
-// distance is taken.
+// the more the closer; pairs at one spot push nothing. The pushes of the
+// near creatures are added in index order.
 Vector3d ComputeSeparation(const SwarmPlaces& places, size_t self)
 {
-    static constexpr double kNearSquared = kSwarmSeparationRadius * kSwarmSeparationRadius * (1.0 + 1e-9);
-    const double selfX = places.x[self];
-    const double selfY = places.y[self];
-    const double selfZ = places.z[self];
-    std::array<uint8, kSwarmSize> near;
-    size_t nearCount = 0;
-    for (size_t other = 0; other < kSwarmSize; ++other) {
-        const double awayX = selfX - places.x[other];
-        const double awayY = selfY - places.y[other];
-        const double awayZ = selfZ - places.z[other];
-        const bool isNear = awayX * awayX + awayY * awayY + awayZ * awayZ < kNearSquared;
-        near[nearCount] = static_cast<uint8>(other);
-        nearCount += (isNear & (places.alive[other] != 0) & (other != self)) ? 1 : 0;
-    }
+    const double selfX = places.X(self);
+    const double selfY = places.Y(self);
+    const double selfZ = places.Z(self);
+    SwarmPlaces::NearList near;
+    const size_t nearCount = places.FindNear(self, near);
 
     // The sum of (away / distance) * (radius - distance), one component at a
     // time in plain locals, which stay in registers. The pushes of two
@@ -277,9 +247,9 @@ Vector3d ComputeSeparation(const SwarmPlaces& places, size_t self)
     for (; entry + 1 < nearCount; entry += 2) {
         const size_t first = near[entry];
         const size_t second = near[entry + 1];
-        const Double2 awayX = {selfX - places.x[first], selfX - places.x[second]};
-        const Double2 awayY = {selfY - places.y[first], selfY - places.y[second]};
-        const Double2 awayZ = {selfZ - places.z[first], selfZ - places.z[second]};
+        const Double2 awayX = {selfX - places.X(first), selfX - places.X(second)};
+        const Double2 awayY = {selfY - places.Y(first), selfY - places.Y(second)};
+        const Double2 awayZ = {selfZ - places.Z(first), selfZ - places.Z(second)};
         const Double2 squared = awayX * awayX + awayY * awayY + awayZ * awayZ;
         const Double2 distance = {std::sqrt(squared[0]), std::sqrt(squared[1])};
         const Double2 push = kSwarmSeparationRadius - distance;
@@ -291,9 +261,9 @@ Vector3d ComputeSeparation(const SwarmPlaces& places, size_t self)
     }
     if (entry < nearCount) {
         const size_t other = near[entry];
-        const double awayX = selfX - places.x[other];
-        const double awayY = selfY - places.y[other];
-        const double awayZ = selfZ - places.z[other];
+        const double awayX = selfX - places.X(other);
+        const double awayY = selfY - places.Y(other);
+        const double awayZ = selfZ - places.Z(other);
         const double distance = std::sqrt(awayX * awayX + awayY * awayY + awayZ * awayZ);
         const double push = kSwarmSeparationRadius - distance;
         add(distance, awayX / distance * push, awayY / distance * push, awayZ / distance * push);
@@ -498,9 +468,7 @@ void RacecarState::UpdateSwarm()
     const Vector3d racecarForward{-vehicleToWorld[8], -vehicleToWorld[9], -vehicleToWorld[10]};
 
     SwarmPlaces places;
-    for (size_t index = 0; index < mSwarm.size(); ++index) {
-        places.Update(index, mSwarm[index]);
-    }
+    places.Fill(mSwarm);
     mCreatureCount = 0;
     std::array<std::optional<Vector3d>, kEngineSoundCount> soundSamples;
     bool anyCreatureMoved = false;
