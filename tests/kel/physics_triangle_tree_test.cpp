@@ -351,3 +351,31 @@ TEST(TriangleTree, ANewMeshGetsANewTree)
     ASSERT_TRUE(TestIntersection(kIdentity, ray, kIdentity, copy, report));
     EXPECT_EQ(report.pointOnB.y, 0.0);
 }
+
+TEST(TriangleTree, ARayParallelToTheTrianglesMissesAsTheLoopDoes)
+{
+    // A floor of 1 m cells at y = 0: rays in its plane, along its cell edges
+    // and diagonals, and just above it never cross a face.
+    const BoundingVolume floor(Floor(4.0, 8));
+    const struct {
+        const char* name;
+        Vector3d origin;
+        Vector3d direction;
+    } cases[] = {
+        {"in the plane, through cells", {-6, 0, 0.3}, {1, 0, 0}},
+        {"in the plane, along a cell edge", {-6, 0, 1}, {1, 0, 0}},
+        {"in the plane, along the diagonals", {-6, 0, -6}, {1, 0, 1}},
+        {"in the plane, starting on the floor", {0.25, 0, 0.25}, {0, 0, -1}},
+        {"just above", {-6, 1e-12, 0.3}, {1, 0, 0}},
+        {"above, not unit length", {-6, 0.5, 2.5}, {3, 0, -0.5}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const BoundingVolume ray(RayShape{test.origin, test.direction});
+        CollisionReport tree;
+        CollisionReport reference;
+        const bool referenceHit = PhysicsBruteForce::RayMesh(kIdentity, ray, kIdentity, floor, reference);
+        EXPECT_FALSE(referenceHit);
+        EXPECT_TRUE(SameAnswer(TestIntersection(kIdentity, ray, kIdentity, floor, tree), tree, referenceHit, reference));
+    }
+}
