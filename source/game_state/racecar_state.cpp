@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <optional>
 
@@ -598,10 +599,13 @@ RacecarState& GetRacecar(RacecarIndex racecarIndex)
 {
     if (!IsValidRacecarIndex(racecarIndex)) {
         TriggerError(__FILE__, __LINE__, "Error: Invalid racecarIndex(%d).", racecarIndex.GetValue());
-        // Renewed for every bad index so that no caller sees another's changes.
-        static std::unique_ptr<RacecarState> standIn;
-        standIn = std::make_unique<RacecarState>();
-        return *standIn;
+        // Made anew for every bad index, so that no caller sees another's
+        // changes, in the same place, so that a stand-in handed out before
+        // stays a valid object.
+        static RacecarState standIn;
+        standIn.~RacecarState();
+        new (&standIn) RacecarState();
+        return standIn;
     }
     return GetRacecarTable()[racecarIndex.GetValue()];
 }

@@ -169,6 +169,11 @@ TEST_F(RaceStateTest, BadIndicesAreReportedAndTouchNothingOutside)
     EXPECT_TRUE(errors.Contains("Invalid racecarIndex(255)"));
     EXPECT_NE(&standIn, &GetRacecarTable()[0]);
     EXPECT_FALSE(standIn.HasDriver());
+    // A second bad index gives a fresh stand-in; the first one a caller holds
+    // is still an object it may use.
+    standIn.SetPhysicsModel(2);
+    EXPECT_EQ(GetRacecar(RacecarIndex{kNumberOfRacecars}).GetRacecarModelId(), 0);
+    EXPECT_FALSE(standIn.HasDriver());
 
     errors.Clear();
     const SwarmCreature& outside = GetRacecar(kRacecar).GetCreature(kSwarmSize);
