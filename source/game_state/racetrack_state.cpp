@@ -17,8 +17,10 @@
 #include "source/game_state/timing_and_scoring_state.h"
 #include "source/game_state/zone_finish_component.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -61,6 +63,9 @@ struct Racetrack {
     std::vector<ObjectState*> objects;
     // The first object of each node key, to find parents and owners in one step.
     std::unordered_map<Grellwick::Core::Uuid, ObjectState*, Ferndex::ResourceKeyHash> objectsByKey;
+    // The loaded bundle's nodes by key (the first of equal keys), made when
+    // one is first looked for, so that no node looks through all the others.
+    std::unordered_map<Grellwick::Core::Uuid, size_t, Ferndex::ResourceKeyHash> nodeIndexByKey;
     std::vector<TrackNodeEdge> edges;
     std::vector<TrackNode> trackNodes;
     // The static body the racecars drive on, with its mesh in the mesh cache.
@@ -75,6 +80,29 @@ Racetrack& GetRacetrack()
 {
     static Racetrack racetrack;
     return racetrack;
+}
+
+// The index of the first node with the key in the bundle; the loaded
+// bundle's nodes are looked up by key, any other bundle's one by one.
+std::optional<size_t> FindNodeIndex(const Grellwick::Core::Uuid& key, const Ferndex::ImprovedTrackBundle& bundle)
+{
+    Racetrack& racetrack = GetRacetrack();
+    const std::vector<Ferndex::BundleNode>& nodes = bundle.nodeHierarchy;
+    if (&bundle != &racetrack.bundle.improvedBundle) {
+        const auto found = std::find_if(nodes.begin(), nodes.end(),
+                                        [&key](const Ferndex::BundleNode& node) { return node.nodeKey == key; });
+        return found == nodes.end() ? std::nullopt : std::optional<size_t>(found - nodes.begin());
+    }
+    if (racetrack.nodeIndexByKey.empty()) {
+        for (size_t index = 0; index < nodes.size(); ++index) {
+            racetrack.nodeIndexByKey.try_emplace(nodes[index].nodeKey, index);
+        }
+    }
+    const auto found = racetrack.nodeIndexByKey.find(key);
+    if (found == racetrack.nodeIndexByKey.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 Matrix4d ToDouble(const Grellwick::Math::Matrix4& matrix)
@@ -317,6 +345,7 @@ void ResetRacetrack()
     racetrack.root.RemoveAllChildren();
     racetrack.objects.clear();
     racetrack.objectsByKey.clear();
+    racetrack.nodeIndexByKey.clear();
     // A collider still in a world leaves it before it is deleted.
     DeleteCollider();
     racetrack.trackNodes.clear();
@@ -357,6 +386,7 @@ void RemoveFromPhysicalWorld(Kelvane::Physics::PhysicalWorld& physicalWorld)
     racetrack.root.RemoveAllChildren();
     racetrack.objects.clear();
     racetrack.objectsByKey.clear();
+    racetrack.nodeIndexByKey.clear();
 }
 
 void Simulate()
@@ -440,17 +470,14 @@ const Ferndex::BundleComponent* FindComponent(const Ferndex::BundleNode& node,
                                               const Ferndex::ImprovedTrackBundle& bundle,
                                               const Grellwick::Core::Uuid& definitionKey)
 {
-    const size_t nodeCount = std::min(bundle.nodeHierarchy.size(), bundle.nodeComponents.size());
-    for (size_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex) {
-        if (bundle.nodeHierarchy[nodeIndex].nodeKey != node.nodeKey) {
-            continue;
-        }
-        for (const Ferndex::BundleComponent& component : bundle.nodeComponents[nodeIndex]) {
-            if (component.definitionKey == definitionKey) {
-                return &component;
-            }
-        }
+    const std::optional<size_t> nodeIndex = FindNodeIndex(node.nodeKey, bundle);
+    if (!nodeIndex.has_value() || *nodeIndex >= bundle.nodeComponents.size()) {
         return nullptr;
+    }
+    for (const Ferndex::BundleComponent& component : bundle.nodeComponents[*nodeIndex]) {
+        if (component.definitionKey == definitionKey) {
+            return &component;
+        }
     }
     return nullptr;
 }
@@ -480,13 +507,8 @@ void RacetrackLoader::ProcessNode(const Ferndex::BundleNode& node, const Ferndex
     const std::string name = Ferndex::GetNodeName(node);
     GameStateLogLine(kLogInformation, "Creating node: " + name + ".");
     const std::vector<Ferndex::BundleNode>& nodes = bundle.improvedBundle.nodeHierarchy;
-    std::string parentName;
-    for (const Ferndex::BundleNode& candidate : nodes) {
-        if (candidate.nodeKey == node.parentNodeKey) {
-            parentName = Ferndex::GetNodeName(candidate);
-            break;
-        }
-    }
+    const std::optional<size_t> parentIndex = FindNodeIndex(node.parentNodeKey, bundle.improvedBundle);
+    const std::string parentName = parentIndex.has_value() ? Ferndex::GetNodeName(nodes[*parentIndex]) : "";
 
     auto object = std::make_unique<ObjectState>(node);
     ObjectState* created = object.get();

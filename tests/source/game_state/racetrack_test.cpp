@@ -4,6 +4,7 @@
 #include "test_racetrack.h"
 
 #include "source/game_state/zone_finish_component.h"
+#include "support/log_capture.h"
 
 using namespace RaceTest;
 using Grellwick::Core::DynamicStructure;
@@ -228,6 +229,26 @@ TEST_F(RaceStateTest, NodesBecomeObjectsUnderTheirParents)
     RacetrackState::LoadTrackFile(kTrackFile);
     EXPECT_TRUE(events.mTypes.empty());
     RacetrackState::RemoveEventListener(&events);
+}
+
+TEST_F(RaceStateTest, AParentListedAfterItsChildIsNamedInTheReport)
+{
+    Ferndex::ImprovedTrackBundle bundle;
+    TestRacetrack::KeyMaker keys;
+    const Uuid sceneKey = TestRacetrack::AddNode(bundle, keys, "scene", {}).nodeKey;
+    TestRacetrack::AddNode(bundle, keys, "early", {}, sceneKey);
+    const Uuid lateKey = TestRacetrack::AddNode(bundle, keys, "late", {}, sceneKey).nodeKey;
+    bundle.nodeHierarchy[1].parentNodeKey = lateKey;
+    SaveBundleTrack(bundle);
+
+    const VellmaraTest::LogCapture log("racetrack_log.txt", "GameState", 1);
+    VellmaraTest::ErrorRecorder errors;
+    RacetrackState::LoadTrackFile(kTrackFile);
+
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{"Expected to find parent node in the root object already."});
+    EXPECT_TRUE(log.Contains("Expected to find parentNode(late) in the root object already. childNode: early"))
+        << log.Contents();
+    EXPECT_EQ(RacetrackState::GetObjectCount(), 3u);
 }
 
 TEST_F(RaceStateTest, GridSpotsComeFromComponentsAndSpawnPointsWithinTheTable)
