@@ -297,6 +297,45 @@ void AddCentreLineDrawing(Kelvane::Graphics::Visualization& drawing)
     drawing.AddPersistentLine(edges.front().mLeft, edges.front().mRight, Color(0xFF00FF00u));
 }
 
+// Levels below the racetrack's root: 1 for the root's own children.
+size_t GetObjectDepth(const Grellwick::Core::Node& object)
+{
+    size_t depth = 0;
+    for (const Grellwick::Core::Node* level = &object; level != nullptr && level != &GetRacetrack().root;
+         level = level->GetParent()) {
+        ++depth;
+    }
+    return depth;
+}
+
+// The object a node is to be added to; null for the root's children, for a
+// node whose parent is unknown and for one that would nest too deep (both
+// reported).
+ObjectState* FindParentObject(const Ferndex::BundleNode& node, const Ferndex::TrackBundle& bundle,
+                              const ObjectState& created)
+{
+    const std::vector<Ferndex::BundleNode>& nodes = bundle.improvedBundle.nodeHierarchy;
+    if (node.parentNodeKey.IsNil() || (!nodes.empty() && node.parentNodeKey == nodes.front().nodeKey)) {
+        return nullptr;
+    }
+    const std::string name = Ferndex::GetNodeName(node);
+    const auto parent = GetRacetrack().objectsByKey.find(node.parentNodeKey);
+    if (parent == GetRacetrack().objectsByKey.end() || parent->second == &created) {
+        const std::optional<size_t> parentIndex = FindNodeIndex(node.parentNodeKey, bundle.improvedBundle);
+        const std::string parentName = parentIndex.has_value() ? Ferndex::GetNodeName(nodes[*parentIndex]) : "";
+        GameStateLogLine(kLogError, "Expected to find parentNode(" + parentName +
+                                        ") in the root object already. childNode: " + name);
+        TriggerError(__FILE__, __LINE__, "Expected to find parent node in the root object already.");
+        return nullptr;
+    }
+    if (GetObjectDepth(*parent->second) >= RacetrackState::kMaximumObjectDepth) {
+        TriggerError(__FILE__, __LINE__, "Error: The node(%s) would nest deeper than %zu levels.", name.c_str(),
+                     RacetrackState::kMaximumObjectDepth);
+        return nullptr;
+    }
+    return parent->second;
+}
+
 const TrackNodeEdge& CheckedEdge(size_t edgeIndex)
 {
     static const TrackNodeEdge kStandIn;
@@ -506,10 +545,6 @@ void RacetrackLoader::ProcessNode(const Ferndex::BundleNode& node, const Ferndex
     Racetrack& racetrack = GetRacetrack();
     const std::string name = Ferndex::GetNodeName(node);
     GameStateLogLine(kLogInformation, "Creating node: " + name + ".");
-    const std::vector<Ferndex::BundleNode>& nodes = bundle.improvedBundle.nodeHierarchy;
-    const std::optional<size_t> parentIndex = FindNodeIndex(node.parentNodeKey, bundle.improvedBundle);
-    const std::string parentName = parentIndex.has_value() ? Ferndex::GetNodeName(nodes[*parentIndex]) : "";
-
     auto object = std::make_unique<ObjectState>(node);
     ObjectState* created = object.get();
     const uint32 handle = Grellwick::Math::RangedCast<uint32>(racetrack.objects.size());
@@ -517,18 +552,13 @@ void RacetrackLoader::ProcessNode(const Ferndex::BundleNode& node, const Ferndex
     racetrack.objectsByKey.try_emplace(node.nodeKey, created);
     racetrack.broadcaster.BroadcastEvent(Events::RacetrackObjectEvent(handle));
 
-    const bool underRoot = node.parentNodeKey.IsNil() || (!nodes.empty() && node.parentNodeKey == nodes.front().nodeKey);
-    const auto parent = racetrack.objectsByKey.find(node.parentNodeKey);
-    if (underRoot || parent == racetrack.objectsByKey.end() || parent->second == created) {
-        if (!underRoot) {
-            GameStateLogLine(kLogError, "Expected to find parentNode(" + parentName +
-                                            ") in the root object already. childNode: " + name);
-            TriggerError(__FILE__, __LINE__, "Expected to find parent node in the root object already.");
-        }
-        // An orphan is kept under the root, so that its handle stays good.
+    ObjectState* parent = FindParentObject(node, bundle, *created);
+    if (parent == nullptr) {
+        // An orphan, or a node that would nest too deep, is kept under the
+        // root, so that its handle stays good.
         racetrack.root.AddChild(std::move(object));
     }
-    else if (parent->second->AddChild(std::move(object)).GetValue() != node.childIndex) {
+    else if (parent->AddChild(std::move(object)).GetValue() != node.childIndex) {
         GameStateLogLine(kLogError, "Expected the childIndex to match what was added to the parent.");
         TriggerError(__FILE__, __LINE__, "Expected the childIndex to match what was added to the parent.");
     }

@@ -67,6 +67,10 @@ inline constexpr size_t kGridSpotCount = 256;
 // Centre-line samples are this far apart (m).
 inline constexpr float kCentreLineSpacing = 10.0f;
 inline constexpr float kDefaultHalfWidth = 4.75f;
+// Racetrack objects nest at most this many levels below the root: the
+// object tree is destroyed, and an object's activity checked, by one nested
+// call per level, so a bundle's nesting must not grow without bound.
+inline constexpr size_t kMaximumObjectDepth = 64;
 
 // Nothing happens when the path is the loaded one. A file that does not load
 // is reported and leaves the empty racetrack.

@@ -3,6 +3,8 @@
 #include "race_fixture.h"
 #include "test_racetrack.h"
 
+#include <filesystem>
+
 using namespace RaceTest;
 
 namespace {
@@ -175,4 +177,46 @@ TEST_F(RaceSessionTest, CreatingAgainEmptiesTheRunningSession)
     EXPECT_FALSE(RaceSessionState::IsCreated());
     EXPECT_FALSE(GetRacecar(kRacecar).IsCreated());
     EXPECT_EQ(RacetrackState::GetLoadedRacetrackFilepath(), "");
+}
+
+TEST_F(RaceSessionTest, RacingTurnsToPracticeThirtySecondsAfterTheFirstFinishEvenWhenItsDriverLeaves)
+{
+    const DriverIndex driver = EnterBlue();
+    ASSERT_EQ(RaceSessionState::ReserveRacecar(driver), kRacecar);
+    RaceSessionState::SetPhase(RaceSessionPhase::Racing);
+    // Back and forth over a finish line at z = 0: the first crossing starts
+    // lap 1, the next three complete the race.
+    TimingAndScoringState::AddCheckpoint(VellmaraTest::Translation<double>(0.0, 0.0, 0.0), 0, false);
+    for (const double z : {5.0, 0.4, -0.4, 0.4, -0.4, 0.4}) {
+        GetRacecar(kRacecar).SetVehicleToWorld(VellmaraTest::Translation<double>(0.0, 0.0, z));
+        TimingAndScoringState::Simulate();
+    }
+    ASSERT_TRUE(TimingAndScoringState::HasRacecarFinished(kRacecar));
+
+    Simulate(1);
+    EXPECT_EQ(RaceSessionState::GetPhaseTimer(), 10u);
+    // The wait goes on without a finished racecar.
+    RaceSessionState::LeaveRacecar(driver, kRacecar);
+    Simulate(2998);
+    EXPECT_EQ(RaceSessionState::GetPhase(), RaceSessionPhase::Racing);
+    EXPECT_EQ(RaceSessionState::GetPhaseTimer(), 29990u);
+    mLights.mTypes.clear();
+    Simulate(1);
+    EXPECT_EQ(RaceSessionState::GetPhase(), RaceSessionPhase::Practice);
+    EXPECT_EQ(mLights.mTypes, std::vector<int32>{Events::kRaceSessionPhaseChanged});
+}
+
+TEST_F(RaceSessionTest, ARacetrackFileGivenToCreateOpensFromAnyFolder)
+{
+    // A ".trk" named on the command line may lie anywhere: only names taken
+    // from a bundle are held to the data folder.
+    const std::string path = std::filesystem::absolute("elsewhere/straight.trk").string();
+    TestRacetrack::LegacyTrack track;
+    track.splines = {{0, {{0, 0, 0}, {30, 0, 0}}, false}};
+    TestRacetrack::SaveLegacyTrack(path, track);
+    VellmaraTest::ErrorRecorder errors;
+    RaceSessionState::Create(true, path);
+    EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+    EXPECT_EQ(RacetrackState::GetLoadedRacetrackFilepath(), path);
+    EXPECT_EQ(RacetrackState::GetTrackNodeEdges().size(), 4u);
 }

@@ -251,6 +251,40 @@ TEST_F(RaceStateTest, AParentListedAfterItsChildIsNamedInTheReport)
     EXPECT_EQ(RacetrackState::GetObjectCount(), 3u);
 }
 
+TEST_F(RaceStateTest, NodesNestNoDeeperThanTheLimit)
+{
+    // A chain of nodes, each the child of the one before, one level too deep.
+    Ferndex::ImprovedTrackBundle bundle;
+    TestRacetrack::KeyMaker keys;
+    Uuid parent = TestRacetrack::AddNode(bundle, keys, "scene", {}).nodeKey;
+    for (size_t level = 1; level <= RacetrackState::kMaximumObjectDepth + 1; ++level) {
+        parent = TestRacetrack::AddNode(bundle, keys, "level " + std::to_string(level), {}, parent).nodeKey;
+    }
+    SaveBundleTrack(bundle);
+    VellmaraTest::ErrorRecorder errors;
+    RacetrackState::LoadTrackFile(kTrackFile);
+    const std::string tooDeepName = "level " + std::to_string(RacetrackState::kMaximumObjectDepth + 1);
+    EXPECT_EQ(errors.Messages(), std::vector<std::string>{"Error: The node(" + tooDeepName + ") would nest deeper than " +
+                                                          std::to_string(RacetrackState::kMaximumObjectDepth) + " levels."});
+
+    ASSERT_EQ(RacetrackState::GetObjectCount(), RacetrackState::kMaximumObjectDepth + 2);
+    const auto depth = [](const Grellwick::Core::Node* object) {
+        size_t levels = 0;
+        for (; object->GetParent() != nullptr; object = object->GetParent()) {
+            ++levels;
+        }
+        return levels;
+    };
+    // The first node's children sit at the root beside it; each further level one deeper.
+    const ObjectState* scene = RacetrackState::GetObject(0);
+    EXPECT_EQ(depth(RacetrackState::GetObject(RacetrackState::kMaximumObjectDepth)),
+              depth(scene) + RacetrackState::kMaximumObjectDepth - 1);
+    // The node too deep is kept, under the root.
+    const ObjectState* tooDeep = RacetrackState::GetObject(RacetrackState::kMaximumObjectDepth + 1);
+    EXPECT_EQ(tooDeep->GetName(), tooDeepName);
+    EXPECT_EQ(tooDeep->GetParent(), scene->GetParent());
+}
+
 TEST_F(RaceStateTest, GridSpotsComeFromComponentsAndSpawnPointsWithinTheTable)
 {
     Ferndex::ImprovedTrackBundle bundle;
