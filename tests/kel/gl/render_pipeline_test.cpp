@@ -27,11 +27,17 @@ using Grellwick::Math::Vector3;
 using VellmaraTest::Pixel;
 
 // A program that draws its graphic far brighter than white: a light source
-// for the bloom to spread.
+// for the bloom to spread. Like every program of the scene pass it writes
+// the ambient output too, here none.
 constexpr const char* kEmitterFragment = R"(#version 150
 in vec2 uv;
 out vec4 finalFragColor;
-void main() { finalFragColor = vec4(12.0, 10.0, 8.0, 1.0); }
+out vec4 finalAmbientColor;
+void main()
+{
+    finalFragColor = vec4(12.0, 10.0, 8.0, 1.0);
+    finalAmbientColor = vec4(0.0);
+}
 )";
 
 // A particle square across z and y (the particle program turns a mesh's z axis into x).
