@@ -275,6 +275,11 @@ void ParticleManager::RenderParticles()
             "CreateGraphicsContext() needs to be called before RenderParticles can happen.");
         return;
     }
+    if (!mTexture.IsValid() && mParticleCount > 0) {
+        // Loaded once the first particles are drawn: a program without
+        // particles never needs the file.
+        mTexture = Grellwick::Graphics::theTextureManager.CreateTextureFromFile(kParticleTexture, true);
+    }
     Grellwick::Graphics::theTextureManager.BindTexture(mTexture);
     mInstances.Bind(theShaderManager.GetBoundProgram(), "Particle");
     glDepthMask(GL_FALSE);
@@ -289,13 +294,7 @@ void ParticleManager::RenderParticles()
     glDepthMask(GL_TRUE);
 }
 
-void ParticleManager::CreateGraphicsContext()
-{
-    mInstances.Create();
-    if (!mTexture.IsValid()) {
-        mTexture = Grellwick::Graphics::theTextureManager.CreateTextureFromFile(kParticleTexture, true);
-    }
-}
+void ParticleManager::CreateGraphicsContext() { mInstances.Create(); }
 
 void ParticleManager::DestroyGraphicsContext() { mInstances.Destroy(); }
 

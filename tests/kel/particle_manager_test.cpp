@@ -155,4 +155,10 @@ TEST(ParticleManager, MisuseIsReported)
     errors.Clear();
     manager.Update(0.0f);
     EXPECT_TRUE(errors.Contains("Unexpected value for parameter deltaTime, expected greater than 0."));
+
+    // This process has no graphics context: drawing reports before any GL
+    // call, which would crash here.
+    errors.Clear();
+    manager.RenderParticles();
+    EXPECT_TRUE(errors.Contains("CreateGraphicsContext() needs to be called before RenderParticles can happen."));
 }

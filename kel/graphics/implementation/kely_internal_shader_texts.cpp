@@ -113,7 +113,8 @@ void main()
 
 // The shading of one surface point. Definitions: NORMAL_MAP, SUN_SMOOTHSTEP
 // (shadow from the sun's angle instead of the shadow map), ENVIRONMENT_MAP,
-// AMBIENT_OCCLUSION_VARIANT, SINGLE_OUTPUT (tone-mapped here, no ambient output).
+// AMBIENT_OCCLUSION_VARIANT, SINGLE_OUTPUT (tone-mapped here, the ambient light
+// already in the colour and none in the ambient output).
 constexpr const char* kLitShading = R"(
 struct Surface {
     vec4 color;
@@ -205,9 +206,10 @@ void ShadeSurface(Surface surface, out vec4 color, out vec4 ambient)
 }
 
 out vec4 finalFragColor;
-#ifndef SINGLE_OUTPUT
+// Every program that can draw into the scene's target writes both of its
+// attachments: an output left unwritten is undefined there, and the
+// occlusion pass would add whatever it holds onto the picture.
 out vec4 finalAmbientColor;
-#endif
 
 // Writes the shaded surface; one fainter than a quarter of alpha is dropped.
 void OutputShadedSurface(Surface surface)
@@ -219,7 +221,9 @@ void OutputShadedSurface(Surface surface)
         discard;
     }
     finalFragColor = color;
-#ifndef SINGLE_OUTPUT
+#ifdef SINGLE_OUTPUT
+    finalAmbientColor = vec4(0.0);
+#else
     finalAmbientColor = ambient;
 #endif
 }
@@ -521,6 +525,8 @@ constexpr const char* kInstanceFragmentHead = R"(#include "kel_shader_api.frag"
 in vec4 fsColor;
 in vec2 fsUV;
 out vec4 finalFragColor;
+// Nothing for the occlusion pass to add (see the lit programs).
+out vec4 finalAmbientColor;
 
 // The texel and its alpha under the instance colour; fainter than 0.05 is dropped.
 vec4 VisibleTexel(out float alpha)
@@ -540,6 +546,7 @@ void main()
     float alpha;
     vec4 texel = VisibleTexel(alpha);
     finalFragColor = MakeFinalOutputColor((fsColor * uMaterialColor * texel).rgb, alpha);
+    finalAmbientColor = vec4(0.0);
 }
 )";
 constexpr const char* kParticleVertex = R"(#include "kel_shader_api.vert"
@@ -604,6 +611,7 @@ void main()
     }
     vec3 color = fsColor.rgb * uMaterialColor.rgb * alpha * texel.rgb * max(0.225, shadow);
     finalFragColor = vec4(to_linear(color), alpha);
+    finalAmbientColor = vec4(0.0);
 }
 )";
 
@@ -698,6 +706,8 @@ constexpr const char* kGridFragment = R"(#include "kel_shader_api.frag"
 in vec2 fsGroundPosition;
 in vec2 fsQuadPosition;
 out vec4 finalFragColor;
+// Nothing for the occlusion pass to add (see the lit programs).
+out vec4 finalAmbientColor;
 
 // 1 on a line of the grid with the given spacing, smoothed over 1.5 pixels.
 float GridLines(float spacing)
@@ -713,6 +723,7 @@ void main()
     float strength = max(GridLines(10.0), max(0.75 * fade * GridLines(1.0), 0.5 * fade * fade * GridLines(0.25)));
     float grey = 0.5 * pow(strength, 1.45) * fade;
     finalFragColor = vec4(to_linear(vec3(grey)), pow(strength, 1.45) * fade);
+    finalAmbientColor = vec4(0.0);
 }
 )";
 
@@ -771,9 +782,12 @@ void main()
 
 constexpr const char* kVisualizationFragment = R"(in vec4 fsColor;
 out vec4 finalFragColor;
+// Nothing for the occlusion pass to add (see the lit programs).
+out vec4 finalAmbientColor;
 void main()
 {
     finalFragColor = vec4(pow(fsColor.rgb, vec3(2.2)), fsColor.a);
+    finalAmbientColor = vec4(0.0);
 }
 )";
 

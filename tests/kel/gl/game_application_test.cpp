@@ -3,13 +3,13 @@
 // there when it releases its own, each time the context comes and goes; the
 // window events the inner handler gets; and the engine's version text.
 #include "grellwick/gl/gl_window_fixture.h"
-#include "particle_texture.h"
 
 #include "grellwick/graphics/gw_renderer.h"
 #include "kel/game/implementation/kely_game_application_handler.h"
 #include "kel/game/kel_game_application.h"
 #include "kel/graphics/kel_internal_shaders.h"
 #include "kel/graphics/kel_render_queue.h"
+#include "support/test_support.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,14 +24,9 @@ using VellmaraTest::RecordingHandler;
 const WindowProperties kSmallWindow{256, 256, -1, -1, WindowMode::Windowed, true};
 
 // The handler is process-wide and keeps its inner handler: each test gives
-// it back empty. The engine's particles take their texture from the data folder.
+// it back empty.
 class GameApplication3dTest : public VellmaraTest::GlWindowTest {
 protected:
-    void SetUp() override
-    {
-        GlWindowTest::SetUp();
-        VellmaraTest::WriteParticleTexture();
-    }
     void TearDown() override
     {
         GameApplicationHandler::Instance().SetInnerHandler(nullptr);
@@ -48,6 +43,7 @@ bool EngineObjectsExist()
 TEST_F(GameApplication3dTest, TheInnerHandlerBuildsAfterTheEngineAndReleasesBeforeIt)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
+    VellmaraTest::ErrorRecorder errors;
     RecordingHandler inner;
     std::vector<bool> engineReadyAtCreation;
     std::vector<bool> engineReadyAtRelease;
@@ -69,6 +65,9 @@ TEST_F(GameApplication3dTest, TheInnerHandlerBuildsAfterTheEngineAndReleasesBefo
     EXPECT_EQ(engineReadyAtCreation, std::vector<bool>{true});
     EXPECT_EQ(engineReadyAtRelease, (std::vector<bool>{true, true}));
     EXPECT_EQ(std::count(inner.calls.begin(), inner.calls.end(), "Close"), 1);
+    // No particles were drawn, so the particles' texture was never looked
+    // for (the test's folder has no data folder).
+    EXPECT_FALSE(errors.Contains("smoke_particle.png"));
 }
 
 TEST_F(GameApplication3dTest, WindowEventsGoOnToTheInnerHandlerWhenThereIsOne)

@@ -72,12 +72,16 @@ TEST_F(SceneTest, TheBoxShadowsTheGroundThroughEitherShadowPath)
         EXPECT_LT(BrightnessAt(kShadowedGround) + 30, BrightnessAt(kLitGround));
     }
 
-    // Without shadows the spot that was shadowed is no darker than the lit
-    // one. (Their brightness can differ from run to run by a few tens while
-    // the environment light settles, so only the shadow's absence is checked.)
+    // Without shadows the spot that was shadowed looks like the lit one.
     mScene->DisableShadows();
     RunFrame();
-    EXPECT_GE(BrightnessAt(kShadowedGround) + 6, BrightnessAt(kLitGround));
+    const int unshadowed = BrightnessAt(kLitGround);
+    EXPECT_NEAR(BrightnessAt(kShadowedGround), unshadowed, 6);
+    // The unshadowed program keeps its ambient light in its colour, so the
+    // occlusion pass has nothing to add: turning it off changes nothing.
+    mScene->DisableAmbientOcclusion();
+    RunFrame();
+    EXPECT_NEAR(BrightnessAt(kLitGround), unshadowed, 3);
 }
 
 TEST_F(SceneTest, RenderTargetsFollowTheWindowAndTheRenderScale)

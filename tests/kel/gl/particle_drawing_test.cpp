@@ -85,12 +85,20 @@ TEST_F(ParticleDrawingTest, LiveParticlesDrawInBatchesOf256AMesh)
 
     // The instance buffer goes with the context and comes back with the next.
     RecreateContext();
-    DrawParticles();
+    GLint instanceBuffer = 0;
+    {
+        DrawRecorder recorder;
+        recorder.inspect = [&] { glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &instanceBuffer); };
+        DrawParticles();
+    }
     ExpectCloudDrawn();
     EndFrame();
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 
+    // Releasing the context's objects deletes the buffer rather than leaving it to the driver.
+    ASSERT_NE(instanceBuffer, 0);
     mParticles.DestroyGraphicsContext();
+    EXPECT_FALSE(glIsBuffer(static_cast<GLuint>(instanceBuffer)));
     DrawRecorder recorder;
     mParticles.RenderParticles();
     EXPECT_TRUE(errors.Contains("CreateGraphicsContext() needs to be called before RenderParticles can happen."));

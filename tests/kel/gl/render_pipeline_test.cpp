@@ -17,6 +17,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,11 +27,17 @@ using Grellwick::Math::Vector3;
 using VellmaraTest::Pixel;
 
 // A program that draws its graphic far brighter than white: a light source
-// for the bloom to spread.
+// for the bloom to spread. Like every program of the scene pass it writes
+// the ambient output too, here none.
 constexpr const char* kEmitterFragment = R"(#version 150
 in vec2 uv;
 out vec4 finalFragColor;
-void main() { finalFragColor = vec4(12.0, 10.0, 8.0, 1.0); }
+out vec4 finalAmbientColor;
+void main()
+{
+    finalFragColor = vec4(12.0, 10.0, 8.0, 1.0);
+    finalAmbientColor = vec4(0.0);
+}
 )";
 
 // A particle square across z and y (the particle program turns a mesh's z axis into x).
@@ -110,6 +117,30 @@ protected:
         return red;
     }
 
+    // The colour channels of the pixels within 3 of the point's pixel.
+    std::vector<int> ChannelsAround(const Vector3& world) const
+    {
+        const std::vector<uint8> pixels = ReadPresentedPixels();
+        const auto [centreX, centreY] = PixelOf(world);
+        std::vector<int> channels;
+        for (int y = centreY - 3; y <= centreY + 3; ++y) {
+            for (int x = centreX - 3; x <= centreX + 3; ++x) {
+                const size_t index = static_cast<size_t>(y * kWidth + x) * 4;
+                channels.insert(channels.end(), pixels.begin() + index, pixels.begin() + index + 3);
+            }
+        }
+        return channels;
+    }
+
+    static int LargestDifference(const std::vector<int>& first, const std::vector<int>& second)
+    {
+        int largest = 0;
+        for (size_t index = 0; index < first.size(); ++index) {
+            largest = std::max(largest, std::abs(first[index] - second[index]));
+        }
+        return largest;
+    }
+
     void SaveFrame(const std::string& name)
     {
         const char* folder = std::getenv("VELLMARA_TEST_ARTEFACTS");
@@ -167,10 +198,17 @@ TEST_F(RenderPipelineTest, EveryPassLeavesItsMarkOnTheFrame)
     mScene->EnableBloom();
 
     // Ambient occlusion darkens the corner at the box's foot and leaves open ground as it is.
+    RunFrame();
+    const std::vector<int> billboardArea = ChannelsAround(kBillboard);
+    const std::vector<int> particleArea = ChannelsAround(kParticles);
     mScene->DisableAmbientOcclusion();
     RunFrame();
     EXPECT_GT(Brightness(PixelAt(kOccludedCorner)), Brightness(corner) + 6);
     EXPECT_NEAR(Brightness(PixelAt(kOpenGround)), Brightness(open), 4);
+    // Nor does it add anything onto the billboard or the particles, which
+    // hold no ambient light of their own.
+    EXPECT_LE(LargestDifference(ChannelsAround(kBillboard), billboardArea), 4);
+    EXPECT_LE(LargestDifference(ChannelsAround(kParticles), particleArea), 4);
     mScene->EnableAmbientOcclusion();
 
     // The particles are part of the picture.
