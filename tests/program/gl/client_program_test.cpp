@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <filesystem>
@@ -112,6 +113,14 @@ TEST_F(ClientProgramTest, RacesAfterTheSplashAndEscapeLeadsToTheTitleAndOut)
         return colour[2] > colour[1] + 40 && colour[0] > colour[1];
     };
     EXPECT_FALSE(showsTheTitle());
+    // The race's first frame takes a while to draw; a key pressed and
+    // released before frames come one after another can pass unseen.
+    const auto showsTheRoad = [&] {
+        const std::array<int, 3> colour = mDisplay.CentreColour(window);
+        const auto [darkest, lightest] = std::minmax({colour[0], colour[1], colour[2]});
+        return darkest > 40 && lightest - darkest < 40;
+    };
+    EXPECT_TRUE(WaitFor(showsTheRoad, 60));
     mDisplay.TypeKey(window, XK_Escape);
     EXPECT_TRUE(WaitFor(showsTheTitle, 60));
     EXPECT_TRUE(logHas("Driver(0, \"Player One\") has left the competition."));
