@@ -425,7 +425,6 @@ void RemoveFromPhysicalWorld(Kelvane::Physics::PhysicalWorld& physicalWorld)
     racetrack.root.RemoveAllChildren();
     racetrack.objects.clear();
     racetrack.objectsByKey.clear();
-    racetrack.nodeIndexByKey.clear();
 }
 
 void Simulate()

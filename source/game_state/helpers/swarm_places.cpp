@@ -53,12 +53,8 @@ void SwarmPlaces::Fill(const std::array<SwarmCreature, kSwarmSize>& swarm)
     double highX = -lowX;
     double highZ = -lowX;
     for (size_t index = 0; index < kSwarmSize; ++index) {
-        const SwarmCreature& creature = swarm[index];
-        mX[index] = creature.mCreatureToWorld[12];
-        mY[index] = creature.mCreatureToWorld[13];
-        mZ[index] = creature.mCreatureToWorld[14];
-        mAlive[index] = creature.mAlive;
-        if (creature.mAlive != 0 && std::isfinite(mX[index]) && std::isfinite(mZ[index])) {
+        TakePlace(index, swarm[index]);
+        if (mAlive[index] != 0 && std::isfinite(mX[index]) && std::isfinite(mZ[index])) {
             lowX = std::min(lowX, mX[index]);
             highX = std::max(highX, mX[index]);
             lowZ = std::min(lowZ, mZ[index]);
@@ -77,24 +73,34 @@ void SwarmPlaces::Fill(const std::array<SwarmCreature, kSwarmSize>& swarm)
 
     std::fill_n(mCells.begin(), mColumns * mRows, Members{});
     for (size_t index = 0; index < kSwarmSize; ++index) {
-        if (mAlive[index] != 0) {
-            CellOf(index)[index / 64] |= uint64_t{1} << (index % 64);
-        }
+        MarkInCell(index, true);
     }
 }
 
 void SwarmPlaces::Update(size_t index, const SwarmCreature& creature)
 {
-    if (mAlive[index] != 0) {
-        CellOf(index)[index / 64] &= ~(uint64_t{1} << (index % 64));
-    }
+    MarkInCell(index, false);
+    TakePlace(index, creature);
+    MarkInCell(index, true);
+}
+
+void SwarmPlaces::TakePlace(size_t index, const SwarmCreature& creature)
+{
     mX[index] = creature.mCreatureToWorld[12];
     mY[index] = creature.mCreatureToWorld[13];
     mZ[index] = creature.mCreatureToWorld[14];
     mAlive[index] = creature.mAlive;
-    if (mAlive[index] != 0) {
-        CellOf(index)[index / 64] |= uint64_t{1} << (index % 64);
+}
+
+void SwarmPlaces::MarkInCell(size_t index, bool member)
+{
+    // Only living creatures are in the grid.
+    if (mAlive[index] == 0) {
+        return;
     }
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    uint64_t& word = mCells[Row(mZ[index]) * mColumns + Column(mX[index])][index / 64];
+    word = member ? (word | bit) : (word & ~bit);
 }
 
 size_t SwarmPlaces::FindNear(size_t self, NearList& near) const

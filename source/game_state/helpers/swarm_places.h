@@ -46,7 +46,9 @@ private:
 
     size_t Column(double x) const;
     size_t Row(double z) const;
-    Members& CellOf(size_t index) { return mCells[Row(mZ[index]) * mColumns + Column(mX[index])]; }
+    void TakePlace(size_t index, const SwarmCreature& creature);
+    // Puts a living creature into the cell of its place, or takes it out.
+    void MarkInCell(size_t index, bool member);
 
     std::array<double, kSwarmSize> mX{};
     std::array<double, kSwarmSize> mY{};
