@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "source/core/log_line.h"
+#include "source/core/services/service_helpers.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
 #include "source/game_state/racetrack_state.h"
@@ -14,6 +15,7 @@
 namespace Vellmara::Network {
 
 using Vellmara::LogLine;
+using Corvanix::Core::Services::PrintableText;
 using Grellwick::Core::Error::TriggerError;
 using namespace Vellmara::GameState;
 
@@ -27,17 +29,7 @@ void LogServer(int level, const std::string& text) { LogLine("Server", level, te
 
 } // namespace
 
-std::string CleanDisplayName(const std::string& name)
-{
-    std::string clean;
-    for (const char character : name) {
-        const unsigned char byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte != 0x7F && clean.size() < kLongestDriverName) {
-            clean += character;
-        }
-    }
-    return clean;
-}
+std::string CleanDisplayName(const std::string& name) { return PrintableText(name, kLongestDriverName); }
 
 ServerPacketHandler::ServerPacketHandler()
 {
