@@ -409,7 +409,8 @@ void ServerPacketHandler::HandleRacecarUpdate(const uint8* data, size_t size, ui
     if (!FitsLayout(data, size, kRacecarUpdateSize, connectionId)) {
         return;
     }
-    const std::optional<RacecarUpdate> update = ParseRacecarUpdate(data, size);
+    const std::optional<RacecarUpdate> parsed = ParseRacecarUpdate(data, size);
+    const std::optional<RacecarUpdate> update = parsed ? PlausibleRacecarUpdate(*parsed) : std::nullopt;
     if (!update || !IsValidRacecarIndex(RacecarIndex{update->racecarIndex})) {
         return;
     }
