@@ -63,7 +63,7 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
     if (mCurrentChannel == Channel::Fast) {
         mUnregisteredConnections.push_back({connectionId, 0});
         mFastShortPacketReported[connectionId] = false;
-        mFastPayloads[connectionId].Clear();
+        mFastPayloads[connectionId].Reset();
         return;
     }
     if (mConnectionCount == 0) {
@@ -77,7 +77,7 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
     connection = SafeConnection();
     connection.connected = true;
     connection.generation = generation;
-    mSafePayloads[connectionId].Clear();
+    mSafePayloads[connectionId].Reset();
     ++mConnectionCount;
     LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
 }
@@ -86,7 +86,7 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
 {
     if (mCurrentChannel == Channel::Fast) {
         RemoveUnregisteredConnection(connectionId);
-        mFastPayloads[connectionId].Clear();
+        mFastPayloads[connectionId].Reset();
         const DriverIndex driverIndex = mFastConnectionMap[connectionId];
         if (IsValidDriverIndex(driverIndex) && mClientRecords[driverIndex].fastConnectionId == connectionId) {
             // The driver keeps racing without its fast channel until it
@@ -103,7 +103,7 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
     connection.connected = false;
     connection.authenticationPending = false;
     ++connection.generation;
-    mSafePayloads[connectionId].Clear();
+    mSafePayloads[connectionId].Reset();
     const DriverIndex driverIndex = mSafeConnectionMap[connectionId];
     if (IsValidDriverIndex(driverIndex)) {
         const uint8 fastId = mClientRecords[driverIndex].fastConnectionId;
@@ -298,7 +298,12 @@ void ServerPacketHandler::HandleSmallPacket(const uint8* data, size_t size, uint
 void ServerPacketHandler::HandleLargePayload(const uint8* data, size_t size, uint8 connectionId)
 {
     LargePayloadHandler& payload = mCurrentChannel == Channel::Fast ? mFastPayloads[connectionId] : mSafePayloads[connectionId];
-    if (payload.Add(data, size) != LargePayloadHandler::Result::Complete) {
+    const LargePayloadHandler::Result result = payload.Add(data, size);
+    if (payload.HasTooManyFaults()) {
+        DisconnectFaultyChunkSender(connectionId);
+        return;
+    }
+    if (result != LargePayloadHandler::Result::Complete) {
         return;
     }
     // Handled from a copy: the handling may disconnect this connection,
@@ -308,6 +313,21 @@ void ServerPacketHandler::HandleLargePayload(const uint8* data, size_t size, uin
     if (packet.size() >= 2 && packet[1] != static_cast<uint8>(PacketType::LargePayload)) {
         OnHandlePacket(packet.data(), packet.size(), connectionId);
     }
+}
+
+void ServerPacketHandler::DisconnectFaultyChunkSender(uint8 connectionId)
+{
+    if (mCurrentChannel == Channel::Fast) {
+        // Anyone who knows a registered fast channel's address can forge its
+        // datagrams, so it stays; its faults are no longer reported.
+        if (!IsValidDriverIndex(mFastConnectionMap[connectionId])) {
+            DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
+        }
+        return;
+    }
+    LogServer(Vellmara::kLogWarning, "Warning: Disconnecting connection id( " + std::to_string(connectionId) +
+                                         " ): it keeps sending LargePayload chunks it may not send.");
+    DisconnectClient(connectionId, FastIdOf(mSafeConnectionMap[connectionId]), DisconnectReason::InvalidInformation);
 }
 
 void ServerPacketHandler::HandleDisconnectRequest(uint8 connectionId)
