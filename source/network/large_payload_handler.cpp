@@ -1,6 +1,7 @@
 #include "source/network/large_payload_handler.h"
 
 #include "grellwick/core/gw_error.h"
+#include "source/core/log_line.h"
 #include "source/network/network_packets.h"
 
 #include <algorithm>
@@ -33,14 +34,14 @@ void SplitLargePacket(const uint8* data, size_t size, const std::function<void(c
 LargePayloadHandler::Result LargePayloadHandler::Add(const uint8* chunk, size_t size)
 {
     if (size < kChunkHeaderSize || chunk[0] > size) {
-        TriggerError(__FILE__, __LINE__, "Dropped a LargePayload chunk of %zu bytes that claims %d bytes.", size,
-                     size > 0 ? chunk[0] : 0);
+        ReportFault("Dropped a LargePayload chunk of " + std::to_string(size) + " bytes that claims " +
+                    std::to_string(size > 0 ? chunk[0] : 0) + " bytes.");
         Clear();
         return Result::Dropped;
     }
     const size_t dataSize = chunk[0] > kChunkHeaderSize ? chunk[0] - kChunkHeaderSize : 0;
     if (mBuffer.size() + dataSize > kLargestLargePayload) {
-        TriggerError(__FILE__, __LINE__, "Dropped a LargePayload larger than %zu bytes.", kLargestLargePayload);
+        ReportFault("Dropped a LargePayload larger than " + std::to_string(kLargestLargePayload) + " bytes.");
         Clear();
         return Result::Dropped;
     }
@@ -48,10 +49,29 @@ LargePayloadHandler::Result LargePayloadHandler::Add(const uint8* chunk, size_t 
         mCarriedType = chunk[kCarriedTypeOffset];
     }
     if (chunk[kCarriedTypeOffset] != mCarriedType) {
-        TriggerError(__FILE__, __LINE__, "Handling an unexpected packet, communications are lost.");
+        ReportFault("Handling an unexpected packet, communications are lost.");
     }
     mBuffer.insert(mBuffer.end(), chunk + kChunkHeaderSize, chunk + kChunkHeaderSize + dataSize);
     return chunk[kLastChunkFlagOffset] == 1 ? Result::Complete : Result::Gathering;
+}
+
+void LargePayloadHandler::ReportFault(const std::string& message)
+{
+    ++mFaults;
+    if (mFaults <= kReportedFaults) {
+        TriggerError(__FILE__, __LINE__, "%s", message.c_str());
+    }
+}
+
+void LargePayloadHandler::Reset()
+{
+    if (mFaults > kReportedFaults) {
+        Vellmara::LogLine("Network", Vellmara::kLogWarning,
+                          "Warning: " + std::to_string(mFaults - kReportedFaults) +
+                              " more faulty LargePayload chunks from one connection were not reported.");
+    }
+    Clear();
+    mFaults = 0;
 }
 
 } // namespace Vellmara::Network

@@ -8,6 +8,7 @@
 #include "grellwick/core/gw_defines.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Vellmara::Network {
@@ -23,6 +24,13 @@ void SplitLargePacket(const uint8* data, size_t size, const std::function<void(c
 
 class LargePayloadHandler {
 public:
+    // A peer that sends faulty chunks usually sends many: the first few are
+    // reported, the rest only counted, and the count is logged with Reset.
+    static constexpr uint32 kReportedFaults = 3;
+    // A peer with this many faulty chunks sends what no game of ours sends:
+    // the caller drops it. A well-formed packet never has a faulty chunk.
+    static constexpr uint32 kMostFaults = 8;
+
     enum class Result {
         Gathering, // the chunk was taken, more are to come
         Complete,  // the chunk was the last one: GetData holds the packet
@@ -30,18 +38,25 @@ public:
     };
 
     // A chunk whose size byte claims more than was received, or one that
-    // would make the packet larger than kLargestLargePayload, is reported and
+    // would make the packet larger than kLargestLargePayload, is a fault and
     // dropped. A chunk carrying another type than the packet being gathered
-    // is reported and still taken.
+    // is a fault and still taken.
     Result Add(const uint8* chunk, size_t size);
 
     const uint8* GetData() const { return mBuffer.data(); }
     size_t GetSize() const { return mBuffer.size(); }
     void Clear() { mBuffer.clear(); }
 
+    bool HasTooManyFaults() const { return mFaults >= kMostFaults; }
+    // Ready for the next peer; logs how many faults went unreported.
+    void Reset();
+
 private:
+    void ReportFault(const std::string& message);
+
     std::vector<uint8> mBuffer;
     uint8 mCarriedType = 0;
+    uint32 mFaults = 0;
 };
 
 } // namespace Vellmara::Network

@@ -2,6 +2,9 @@
 
 #include "source/game_state/racecar_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Vellmara::Network {
 
 using GameState::Matrix4d;
@@ -40,7 +43,36 @@ std::array<float, 3> Narrowed(const Vector3d& values)
     return {static_cast<float>(values.x), static_cast<float>(values.y), static_cast<float>(values.z)};
 }
 
+// The length of a vector of floats, in double so that no square overflows.
+template <size_t Count>
+double Length(const std::array<float, Count>& values)
+{
+    double sum = 0.0;
+    for (const float value : values) {
+        sum += static_cast<double>(value) * static_cast<double>(value);
+    }
+    return std::sqrt(sum);
+}
+
 } // namespace
+
+std::optional<RacecarUpdate> PlausibleRacecarUpdate(const RacecarUpdate& update)
+{
+    const double orientationLength = Length(update.orientation);
+    const bool withinReach = std::all_of(update.position.begin(), update.position.end(), [](float coordinate) {
+        return std::fabs(static_cast<double>(coordinate)) <= kFarthestPlausiblePosition;
+    });
+    if (!withinReach || !(Length(update.linearVelocity) <= kFastestPlausibleSpeed) ||
+        !(Length(update.angularVelocity) <= kFastestPlausibleAngularSpeed) ||
+        !(std::fabs(orientationLength - 1.0) <= kQuaternionLengthTolerance)) {
+        return std::nullopt;
+    }
+    RacecarUpdate plausible = update;
+    for (float& component : plausible.orientation) {
+        component = static_cast<float>(component / orientationLength);
+    }
+    return plausible;
+}
 
 void NetworkedRacecarController::UpdateControls()
 {

@@ -32,6 +32,19 @@ private:
     GameState::RacecarIndex mRacecarIndex;
 };
 
+// What a racecar can do, with a margin wide enough that no player's game
+// ever comes near it: an update beyond any of these is broken or hostile.
+inline constexpr double kFastestPlausibleSpeed = 1000.0;        // m/s
+inline constexpr double kFastestPlausibleAngularSpeed = 200.0;  // rad/s
+inline constexpr double kFarthestPlausiblePosition = 100000.0;  // m from the origin along any axis
+// An orientation this far from unit length is no rotation; nearer, it is
+// normalised so the pose is not scaled.
+inline constexpr double kQuaternionLengthTolerance = 0.1;
+
+// The update with a unit orientation, or none when its speeds, position or
+// orientation lie beyond what a racecar can do.
+std::optional<RacecarUpdate> PlausibleRacecarUpdate(const RacecarUpdate& update);
+
 // The racecar's pose, velocities and controls, stamped with the time.
 Packet<kRacecarUpdateSize> CreateRacecarUpdatePacket(GameState::RacecarIndex racecarIndex, uint32 timeStamp);
 

@@ -23,6 +23,21 @@ namespace {
 
 constexpr const char* kDeveloperKeyFile = "developer_key";
 constexpr const char* kDeveloperLicensePrefix = "DEVKEY";
+constexpr std::chrono::minutes kFailureWindow{1};
+// Addresses remembered at once; the oldest is forgotten first.
+constexpr size_t kMostRememberedAddresses = 1024;
+
+bool NeedsVerification(uint8 service)
+{
+    switch (static_cast<ServiceType>(service)) {
+    case ServiceType::Twitch:
+    case ServiceType::Patreon:
+    case ServiceType::YouTube:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::vector<std::string>& DriverNamePool()
 {
@@ -77,9 +92,16 @@ void ServerPacketHandler::HandleAuthenticateRequest(const uint8* data, size_t si
     if (!request) {
         return;
     }
-    if (mSafeConnections[connectionId].authenticationPending || IsValidDriverIndex(mSafeConnectionMap[connectionId])) {
-        LogLine("Auth", Vellmara::kLogWarning,
-                "Refused another authentication from connection id( " + std::to_string(connectionId) + " ).");
+    SafeConnection& connection = mSafeConnections[connectionId];
+    if (connection.authenticationPending || IsValidDriverIndex(mSafeConnectionMap[connectionId])) {
+        if (!connection.repeatedAuthenticationReported) {
+            LogLine("Auth", Vellmara::kLogWarning,
+                    "Refused another authentication from connection id( " + std::to_string(connectionId) + " ).");
+            connection.repeatedAuthenticationReported = true;
+        }
+        return;
+    }
+    if (!AdmitAuthentication(connectionId, NeedsVerification(request->service))) {
         return;
     }
     LogLine("Auth", Vellmara::kLogInformation, "Authentication using a " + GetServiceName(request->service) + " userKey.");
@@ -102,8 +124,48 @@ void ServerPacketHandler::HandleAuthenticateRequest(const uint8* data, size_t si
     }
 }
 
+ServerPacketHandler::AuthenticationFailures& ServerPacketHandler::FailuresOf(const std::string& address)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(mAuthenticationFailures, [&](const AuthenticationFailures& entry) { return now - entry.since >= kFailureWindow; });
+    const auto found = std::find_if(mAuthenticationFailures.begin(), mAuthenticationFailures.end(),
+                                    [&](const AuthenticationFailures& entry) { return entry.address == address; });
+    if (found != mAuthenticationFailures.end()) {
+        return *found;
+    }
+    if (mAuthenticationFailures.size() >= kMostRememberedAddresses) {
+        mAuthenticationFailures.erase(mAuthenticationFailures.begin());
+    }
+    mAuthenticationFailures.push_back({address, now});
+    return mAuthenticationFailures.back();
+}
+
+bool ServerPacketHandler::AdmitAuthentication(uint8 connectionId, bool needsVerification)
+{
+    const std::string address = GetConnectionAddress(connectionId, Channel::Safe);
+    AuthenticationFailures& failures = FailuresOf(address);
+    std::string refusal;
+    if (failures.count >= kMostFailedAuthenticationsPerMinute) {
+        refusal = std::to_string(failures.count) + " failed authentications within a minute";
+    }
+    else if (needsVerification && mPendingVerifications.size() >= kMostVerificationsInFlight) {
+        refusal = std::to_string(mPendingVerifications.size()) + " key verifications are under way";
+    }
+    else {
+        return true;
+    }
+    // Once per address, or the refusals would flood the log they protect.
+    if (!failures.refusalLogged) {
+        LogLine("Auth", Vellmara::kLogWarning, "Warning: Refusing authentications from " + address + ": " + refusal + ".");
+        failures.refusalLogged = true;
+    }
+    DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::InvalidInformation);
+    return false;
+}
+
 void ServerPacketHandler::RefuseAuthentication(uint8 connectionId)
 {
+    ++FailuresOf(GetConnectionAddress(connectionId, Channel::Safe)).count;
     LogLine("Auth", Vellmara::kLogError, "Failed to authenticate connection id( " + std::to_string(connectionId) + " ).");
     DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::InvalidInformation);
 }
@@ -114,7 +176,8 @@ void ServerPacketHandler::VerifyWithService(std::unique_ptr<ConnectorServiceInte
     SafeConnection& connection = mSafeConnections[connectionId];
     connection.authenticationPending = true;
     ConnectorServiceInterface* verifier = service.get();
-    mPendingVerifications.push_back({std::move(service), connectionId, connection.generation, request.service});
+    mPendingVerifications.push_back({std::move(service), connectionId, connection.generation, request.service,
+                                     GetConnectionAddress(connectionId, Channel::Safe)});
     // The services are owned here: when the handler goes first, so do they,
     // and their answers are never delivered.
     verifier->GameServerVerifyUserAccessKey(
@@ -134,6 +197,9 @@ void ServerPacketHandler::OnAuthenticated(ConnectorServiceInterface* service, co
 
     SafeConnection& connection = mSafeConnections[verification.connectionId];
     if (!connection.connected || connection.generation != verification.generation) {
+        if (!result.success) {
+            ++FailuresOf(verification.address).count; // leaving early hides no guess
+        }
         return; // the player left while the answer was on its way
     }
     connection.authenticationPending = false;

@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "source/core/log_line.h"
+#include "source/core/services/service_helpers.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
 #include "source/game_state/racetrack_state.h"
@@ -14,6 +15,7 @@
 namespace Vellmara::Network {
 
 using Vellmara::LogLine;
+using Corvanix::Core::Services::PrintableText;
 using Grellwick::Core::Error::TriggerError;
 using namespace Vellmara::GameState;
 
@@ -27,17 +29,7 @@ void LogServer(int level, const std::string& text) { LogLine("Server", level, te
 
 } // namespace
 
-std::string CleanDisplayName(const std::string& name)
-{
-    std::string clean;
-    for (const char character : name) {
-        const unsigned char byte = static_cast<unsigned char>(character);
-        if (byte >= 0x20 && byte != 0x7F && clean.size() < kLongestDriverName) {
-            clean += character;
-        }
-    }
-    return clean;
-}
+std::string CleanDisplayName(const std::string& name) { return PrintableText(name, kLongestDriverName); }
 
 ServerPacketHandler::ServerPacketHandler()
 {
@@ -71,7 +63,7 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
     if (mCurrentChannel == Channel::Fast) {
         mUnregisteredConnections.push_back({connectionId, 0});
         mFastShortPacketReported[connectionId] = false;
-        mFastPayloads[connectionId].Clear();
+        mFastPayloads[connectionId].Reset();
         return;
     }
     if (mConnectionCount == 0) {
@@ -85,7 +77,7 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
     connection = SafeConnection();
     connection.connected = true;
     connection.generation = generation;
-    mSafePayloads[connectionId].Clear();
+    mSafePayloads[connectionId].Reset();
     ++mConnectionCount;
     LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
 }
@@ -94,7 +86,7 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
 {
     if (mCurrentChannel == Channel::Fast) {
         RemoveUnregisteredConnection(connectionId);
-        mFastPayloads[connectionId].Clear();
+        mFastPayloads[connectionId].Reset();
         const DriverIndex driverIndex = mFastConnectionMap[connectionId];
         if (IsValidDriverIndex(driverIndex) && mClientRecords[driverIndex].fastConnectionId == connectionId) {
             // The driver keeps racing without its fast channel until it
@@ -111,7 +103,7 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
     connection.connected = false;
     connection.authenticationPending = false;
     ++connection.generation;
-    mSafePayloads[connectionId].Clear();
+    mSafePayloads[connectionId].Reset();
     const DriverIndex driverIndex = mSafeConnectionMap[connectionId];
     if (IsValidDriverIndex(driverIndex)) {
         const uint8 fastId = mClientRecords[driverIndex].fastConnectionId;
@@ -306,7 +298,12 @@ void ServerPacketHandler::HandleSmallPacket(const uint8* data, size_t size, uint
 void ServerPacketHandler::HandleLargePayload(const uint8* data, size_t size, uint8 connectionId)
 {
     LargePayloadHandler& payload = mCurrentChannel == Channel::Fast ? mFastPayloads[connectionId] : mSafePayloads[connectionId];
-    if (payload.Add(data, size) != LargePayloadHandler::Result::Complete) {
+    const LargePayloadHandler::Result result = payload.Add(data, size);
+    if (payload.HasTooManyFaults()) {
+        DisconnectFaultyChunkSender(connectionId);
+        return;
+    }
+    if (result != LargePayloadHandler::Result::Complete) {
         return;
     }
     // Handled from a copy: the handling may disconnect this connection,
@@ -316,6 +313,21 @@ void ServerPacketHandler::HandleLargePayload(const uint8* data, size_t size, uin
     if (packet.size() >= 2 && packet[1] != static_cast<uint8>(PacketType::LargePayload)) {
         OnHandlePacket(packet.data(), packet.size(), connectionId);
     }
+}
+
+void ServerPacketHandler::DisconnectFaultyChunkSender(uint8 connectionId)
+{
+    if (mCurrentChannel == Channel::Fast) {
+        // Anyone who knows a registered fast channel's address can forge its
+        // datagrams, so it stays; its faults are no longer reported.
+        if (!IsValidDriverIndex(mFastConnectionMap[connectionId])) {
+            DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
+        }
+        return;
+    }
+    LogServer(Vellmara::kLogWarning, "Warning: Disconnecting connection id( " + std::to_string(connectionId) +
+                                         " ): it keeps sending LargePayload chunks it may not send.");
+    DisconnectClient(connectionId, FastIdOf(mSafeConnectionMap[connectionId]), DisconnectReason::InvalidInformation);
 }
 
 void ServerPacketHandler::HandleDisconnectRequest(uint8 connectionId)
@@ -417,7 +429,8 @@ void ServerPacketHandler::HandleRacecarUpdate(const uint8* data, size_t size, ui
     if (!FitsLayout(data, size, kRacecarUpdateSize, connectionId)) {
         return;
     }
-    const std::optional<RacecarUpdate> update = ParseRacecarUpdate(data, size);
+    const std::optional<RacecarUpdate> parsed = ParseRacecarUpdate(data, size);
+    const std::optional<RacecarUpdate> update = parsed ? PlausibleRacecarUpdate(*parsed) : std::nullopt;
     if (!update || !IsValidRacecarIndex(RacecarIndex{update->racecarIndex})) {
         return;
     }

@@ -18,6 +18,7 @@
 #include "source/network/ping_monitor.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ inline constexpr uint32 kUnregisteredTimeout = 5000;
 inline constexpr uint32 kUnauthenticatedTimeout = 10000;
 // A bound driver whose pings stay unanswered this long is dropped.
 inline constexpr uint32 kPingTimeout = 5000;
+// Outbound key verifications under way at once, across the server, and the
+// failed authentications one address may have per minute; attempts beyond
+// either are refused (so keys cannot be guessed as fast as connections open).
+inline constexpr size_t kMostVerificationsInFlight = 4;
+inline constexpr uint32 kMostFailedAuthenticationsPerMinute = 20;
 // Display names are cut to what a DriverJoined packet carries.
 inline constexpr size_t kLongestDriverName = 19;
 
@@ -71,6 +77,7 @@ private:
         bool joinAnswered = false;
         bool authenticationPending = false;
         bool shortPacketReported = false;
+        bool repeatedAuthenticationReported = false;
         uint32 unauthenticatedTime = 0;
         // Grows with every disconnect, so a late answer for a previous
         // holder of the id binds nothing.
@@ -85,12 +92,21 @@ private:
         uint8 connectionId;
         uint32 generation;
         uint8 serviceType;
+        std::string address; // a failure counts against it even when the player left
+    };
+    // The failed authentications of one address in the minute since its first.
+    struct AuthenticationFailures {
+        std::string address;
+        std::chrono::steady_clock::time_point since;
+        uint32 count = 0;
+        bool refusalLogged = false;
     };
 
     // Dispatch by packet kind.
     bool HandleTinyPacket(const uint8* data, size_t size, uint8 connectionId);
     void HandleSmallPacket(const uint8* data, size_t size, uint8 connectionId);
     void HandleLargePayload(const uint8* data, size_t size, uint8 connectionId);
+    void DisconnectFaultyChunkSender(uint8 connectionId);
     void HandleDisconnectRequest(uint8 connectionId);
     void HandleRacetrackRequest(uint8 value, uint8 connectionId);
     void HandleRacetrackLoaded(uint8 connectionId);
@@ -115,6 +131,11 @@ private:
     void HandleRegistrationStart(uint8 connectionId);
     void HandleRegistrationRequest(const SmallPacket& request, uint8 connectionId);
     void RefuseAuthentication(uint8 connectionId);
+    // False (and the connection refused) when the address has failed too
+    // often of late, or when the attempt needs a verification and too many
+    // are under way.
+    bool AdmitAuthentication(uint8 connectionId, bool needsVerification);
+    AuthenticationFailures& FailuresOf(const std::string& address);
 
     // Race events.
     void OnPhaseChanged(GameState::RaceSessionPhase phase, int32 phaseTimer);
@@ -143,6 +164,7 @@ private:
     std::array<SafeConnection, 256> mSafeConnections;
     std::array<bool, 256> mFastShortPacketReported{};
     std::vector<PendingVerification> mPendingVerifications;
+    std::vector<AuthenticationFailures> mAuthenticationFailures; // oldest first
     std::vector<ClientRecord> mClientRecords;
     std::vector<UnregisteredConnection> mUnregisteredConnections;
     std::vector<std::string> mRefusedLicenses; // nothing adds to it yet

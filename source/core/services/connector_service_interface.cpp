@@ -69,18 +69,11 @@ uint32 ParseSupportAmount(const std::string& text)
     return error == std::errc() && end == text.data() + text.size() ? amount : 0;
 }
 
-// Text from the browser's address goes into the log without the control
-// characters that could forge log lines.
-std::string Printable(const std::string& text)
-{
-    std::string printable;
-    for (const char character : text) {
-        if (std::iscntrl(static_cast<unsigned char>(character)) == 0) {
-            printable.push_back(character);
-        }
-    }
-    return printable;
-}
+// Text from the browser's address or the web service's answer goes into the
+// log without control characters, and no longer than this.
+constexpr size_t kLongestLoggedServiceText = 200;
+
+std::string Printable(const std::string& text) { return PrintableText(text, kLongestLoggedServiceText); }
 
 } // namespace
 
@@ -255,7 +248,7 @@ bool ConnectorServiceInterface::ParseApiError(const DynamicStructure& reply) con
     }
     const std::string code = error.GetMember("error").AsStringWithDefault("UnknownError");
     const std::string message = error.GetMember("message").AsStringWithDefault("Without a description.");
-    Vellmara::LogLine("Auth", Vellmara::kLogError, "API Error: " + code + ": " + message);
+    Vellmara::LogLine("Auth", Vellmara::kLogError, "API Error: " + Printable(code) + ": " + Printable(message));
     return true;
 }
 

@@ -48,6 +48,21 @@ std::string LoadFileContents(const std::string& path, bool trim)
     return contents;
 }
 
+std::string PrintableText(const std::string& text, size_t longest)
+{
+    std::string printable;
+    for (const char character : text) {
+        if (printable.size() == longest) {
+            break;
+        }
+        const unsigned char byte = static_cast<unsigned char>(character);
+        if (byte >= 0x20 && byte != 0x7F) {
+            printable += character;
+        }
+    }
+    return printable;
+}
+
 bool SaveFileContents(const std::string& path, const std::string& contents)
 {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnly);

@@ -24,6 +24,11 @@ bool SaveFileContents(const std::string& path, const std::string& contents);
 // Fills the bytes from the system's secure random source.
 void DrawSecureBytes(uint8_t* bytes, size_t count);
 
+// Text from outside (a web service's answer, a player's name) as it may be
+// logged or shown: control characters, which could forge log lines, are
+// dropped and the rest is cut to at most longest bytes.
+std::string PrintableText(const std::string& text, size_t longest);
+
 // True when the text begins with the secret, compared in time that does not
 // depend on where they differ. An empty secret never matches.
 bool StartsWithSecret(const std::string& text, const std::string& secret);

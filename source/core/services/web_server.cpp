@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_string.h"
+#include "grellwick/network/gw_network_step.h"
 #include "grellwick/network/gw_socket_connection.h"
 #include "source/core/log_line.h"
 
@@ -30,7 +31,8 @@ void EndRequestInProgress() { sRequestInProgress = RequestInProgress{}; }
 
 // Collects each client's bytes until its header block is complete, then
 // hands the request to the request handler and closes the client.
-class WebServer::HttpServerHandler : public Grellwick::Network::PacketHandlerInterface {
+class WebServer::HttpServerHandler : public Grellwick::Network::PacketHandlerInterface,
+                                     public Grellwick::Network::NetworkStepInterface {
 public:
     explicit HttpServerHandler(httpRequestHandlerInterface* requestHandler) : mRequestHandler(requestHandler) {}
 
@@ -77,6 +79,13 @@ public:
         return true;
     }
 
+    void OnNetworkStep() override
+    {
+        if (mConnection) {
+            DropLateClients();
+        }
+    }
+
     httpRequestHandlerInterface* mRequestHandler = nullptr;
     std::unique_ptr<SocketConnection> mConnection;
     std::chrono::milliseconds mTimeLimit = sRequestTimeLimit;
@@ -112,7 +121,8 @@ private:
     }
 
     // A client that has not ended its header block in time is closed, so idle
-    // connections cannot pile up. Checked whenever a client connects or sends.
+    // connections cannot pile up. Checked at every network step, so also
+    // when nobody else connects or sends.
     void DropLateClients()
     {
         const Clock::time_point now = Clock::now();

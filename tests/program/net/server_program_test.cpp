@@ -8,15 +8,19 @@
 #include "program/program_process.h"
 #include "source/game_state/test_racetrack.h"
 #include "source/network/net/scripted_player.h"
+#include "source/network/networked_racecar_controller.h"
+#include "source/network/server_packet_handler.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 using namespace Vellmara::Network;
 using namespace NetTest;
@@ -84,6 +88,19 @@ protected:
         return mWebRequests;
     }
 
+    // Key verifications are then answered (refused) only after the delay;
+    // the most that were under way at once is counted.
+    void SlowVerifications(std::chrono::milliseconds delay)
+    {
+        std::lock_guard lock(mWebMutex);
+        mVerifyDelay = delay;
+    }
+    size_t MostVerificationsAtOnce()
+    {
+        std::lock_guard lock(mWebMutex);
+        return mMostVerificationsAtOnce;
+    }
+
     uint16 mPort = 0;
     std::unique_ptr<ProgramProcess> mServer;
 
@@ -105,6 +122,16 @@ private:
     {
         std::lock_guard lock(mWebMutex);
         mWebRequests.push_back(target);
+        if (mVerifyDelay.count() > 0 && target.starts_with("/api/1/")) {
+            // Each is answered a delay after it came: those that came within
+            // the last delay are all still waiting.
+            const auto now = std::chrono::steady_clock::now();
+            mVerificationArrivals.push_back(now);
+            const size_t waiting = static_cast<size_t>(std::count_if(mVerificationArrivals.begin(), mVerificationArrivals.end(),
+                                                                     [&](auto arrival) { return now - arrival < mVerifyDelay; }));
+            mMostVerificationsAtOnce = std::max(mMostVerificationsAtOnce, waiting);
+            return {404, "{}", false, mVerifyDelay};
+        }
         if (target.starts_with("/t/vellmara_status.json")) {
             return {200, R"({ "server_running": false, "server_ip": "10.9.9.9", "server_port": 9 })"};
         }
@@ -117,6 +144,9 @@ private:
     std::filesystem::path mRoot;
     std::mutex mWebMutex;
     std::vector<std::string> mWebRequests;
+    std::chrono::milliseconds mVerifyDelay{0};
+    std::vector<std::chrono::steady_clock::time_point> mVerificationArrivals;
+    size_t mMostVerificationsAtOnce = 0;
     LoopbackHttpServer mWebService{[this](const std::string& target) { return Answer(target); }};
 };
 
@@ -226,4 +256,204 @@ TEST_F(ServerProgramTest, SigintStopsCleanlyAndATakenPortEndsWithOne)
     const std::string log = Log();
     EXPECT_NE(log.find("Failed to create the server connection, timed-out"), std::string::npos) << log;
     EXPECT_NE(log.find("Clean shutdown."), std::string::npos);
+}
+
+// Hostile peers -------------------------------------------------------------
+
+namespace {
+
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A developer who joined, registered its fast channel, took a seat and saw
+// the race start (from then on its updates count).
+struct SeatedRacer {
+    explicit SeatedRacer(uint16 port) : player(port)
+    {
+        driverIndex = player.JoinAndAuthenticate(ServiceType::Developer, std::string(kDeveloperKey) + "Racer");
+        if (driverIndex < 0 || !player.RegisterFastChannel(static_cast<uint8>(driverIndex))) {
+            return;
+        }
+        const int seat = player.TakeSeat(static_cast<uint8>(driverIndex));
+        const bool racing = WaitFor(
+            [&] {
+                player.Receive();
+                return player.FindSafe(PacketType::RaceSessionTimer) != nullptr;
+            },
+            kStepBound);
+        racecarIndex = racing ? seat : -1;
+    }
+    // An update at the position with a unit orientation, stamped after the last.
+    RacecarUpdate Update(std::array<float, 3> position)
+    {
+        RacecarUpdate update;
+        update.timeStamp = ++timeStamp;
+        update.orientation = {0.0f, 0.0f, 0.0f, 1.0f};
+        update.position = position;
+        update.racecarIndex = static_cast<uint8>(racecarIndex);
+        return update;
+    }
+
+    ScriptedPlayer player;
+    int driverIndex = -1;
+    int racecarIndex = -1;
+    uint32 timeStamp = 0;
+};
+
+} // namespace
+
+// Faulty LargePayload chunks are reported a few times, then counted, and
+// their sender is dropped; a well-formed AuthenticateRequest still joins.
+TEST_F(ServerProgramTest, AThousandFaultyChunksAddOnlyAFewLogLines)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+    const size_t linesBefore = LineCount(Log());
+
+    // Five-byte chunks whose carried type changes every time; the server
+    // may close the connection before they are all sent.
+    ScriptedPlayer liar(mPort);
+    try {
+        for (int chunk = 0; chunk < 1000; ++chunk) {
+            liar.SendSafe(Bytes{5, 2, static_cast<uint8>(chunk % 2 == 0 ? 7 : 9), 0, 0xAA});
+        }
+    }
+    catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            liar.Receive();
+            return liar.SafeClosed();
+        },
+        kStepBound));
+    EXPECT_EQ(liar.SafeDisconnectReason(), 11);
+    const std::string log = Log();
+    EXPECT_LE(LineCount(log) - linesBefore, 36u) << log;
+
+    ScriptedPlayer player(mPort);
+    EXPECT_GE(player.JoinAndAuthenticate(ServiceType::Developer, std::string(kDeveloperKey) + "Player"), 0) << Diagnosis();
+}
+
+// Updates beyond what a racecar can do are refused, a near-unit orientation
+// is normalised, and the pose the server sends stays finite and plausible.
+TEST_F(ServerProgramTest, WildRacecarUpdatesLeaveTheBroadcastPoseFiniteAndPlausible)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+    SeatedRacer racer(mPort);
+    ASSERT_GE(racer.racecarIndex, 0) << Diagnosis();
+
+    std::vector<RacecarUpdate> wild;
+    wild.push_back(racer.Update({0.0f, 2.0f, 0.0f}));
+    wild.back().linearVelocity = {0.0f, 0.0f, 1e20f};
+    wild.push_back(racer.Update({0.0f, 2.0f, 0.0f}));
+    wild.back().linearVelocity = {3e38f, 3e38f, 3e38f};
+    wild.push_back(racer.Update({0.0f, 2.0f, 0.0f}));
+    wild.back().angularVelocity = {0.0f, 3e38f, 0.0f};
+    wild.push_back(racer.Update({1e30f, 2.0f, 0.0f}));
+    wild.push_back(racer.Update({0.0f, 2.0f, 0.0f}));
+    wild.back().orientation = {0.0f, 0.0f, 0.0f, 10.0f};
+    racer.player.ClearReceived();
+    for (const RacecarUpdate& update : wild) {
+        racer.player.SendFast(WriteRacecarUpdate(update));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        racer.player.Receive();
+    }
+    RacecarUpdate nearUnit = racer.Update({0.0f, 2.0f, -50.0f});
+    nearUnit.orientation = {0.0f, 0.0f, 0.0f, 1.02f};
+    racer.player.SendFast(WriteRacecarUpdate(nearUnit));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            racer.player.Receive();
+            return racer.player.FastPackets().size() >= 12;
+        },
+        kStepBound));
+
+    bool sawNearUnit = false;
+    for (const Bytes& packet : racer.player.FastPackets()) {
+        const std::optional<RacecarUpdate> update = ParseRacecarUpdate(packet.data(), packet.size(), false);
+        if (!update || update->racecarIndex != racer.racecarIndex) {
+            continue; // pings, or a packet with numbers that are not finite
+        }
+        const auto& q = update->orientation;
+        EXPECT_NEAR(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]), 1.0f, 1e-3f);
+        for (const float coordinate : update->position) {
+            EXPECT_LT(std::fabs(coordinate), 1000.0f);
+        }
+        const auto& v = update->linearVelocity;
+        EXPECT_LE(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), kFastestPlausibleSpeed);
+        sawNearUnit = sawNearUnit || std::fabs(update->position[2] + 50.0f) < 1.0f;
+    }
+    size_t updates = 0;
+    for (const Bytes& packet : racer.player.FastPackets()) {
+        updates += GetPacketType(packet.data(), packet.size()) == static_cast<uint8>(PacketType::RacecarUpdate) ? 1 : 0;
+        EXPECT_TRUE(GetPacketType(packet.data(), packet.size()) != static_cast<uint8>(PacketType::RacecarUpdate) ||
+                    ParseRacecarUpdate(packet.data(), packet.size(), false).has_value())
+            << "a broadcast pose that is not finite: " << testing::PrintToString(packet);
+    }
+    EXPECT_GE(updates, 5u);
+    EXPECT_TRUE(sawNearUnit);
+}
+
+// Wrong developer keys are checked at most the bounded number of times a
+// minute, refused alike and logged once; the seated racer races on.
+TEST_F(ServerProgramTest, AHundredWrongDeveloperKeysAreAnsweredAtTheBoundedRate)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+    SeatedRacer racer(mPort);
+    ASSERT_GE(racer.racecarIndex, 0) << Diagnosis();
+    racer.player.ClearReceived();
+
+    for (int guess = 0; guess < 100; ++guess) {
+        ScriptedPlayer guesser(mPort);
+        guesser.SendSafe(Authenticate(ServiceType::Developer, "wrong-key-" + std::to_string(guess)));
+        ASSERT_TRUE(guesser.WaitFor([&] { return guesser.SafeClosed(); })) << guess;
+        EXPECT_EQ(guesser.SafeDisconnectReason(), 11) << guess;
+        racer.player.SendFast(WriteRacecarUpdate(racer.Update({0.0f, 2.0f, -0.5f * static_cast<float>(guess)})));
+        racer.player.Receive();
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    racer.player.Receive();
+    EXPECT_FALSE(racer.player.SafeClosed());
+    const std::vector<std::array<float, 3>> positions = BroadcastPositions(racer.player);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_LT(positions.back()[2], -40.0f);
+    const std::string log = Log();
+    EXPECT_EQ(Occurrences(log, "Failed to authenticate connection id"), kMostFailedAuthenticationsPerMinute) << log;
+    EXPECT_EQ(Occurrences(log, "Refusing authentications from 127.0.0.1"), 1u) << log;
+}
+
+// Players who all present a key at once while the web service is slow:
+// never more verifications at once than the bound, the rest refused.
+TEST_F(ServerProgramTest, ASlowWebServiceNeverSeesMoreVerificationsAtOnceThanTheBound)
+{
+    SlowVerifications(std::chrono::milliseconds(1500));
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+    std::vector<std::unique_ptr<ScriptedPlayer>> players;
+    for (int player = 0; player < 12; ++player) {
+        players.push_back(std::make_unique<ScriptedPlayer>(mPort));
+        players.back()->SendSafe(Authenticate(ServiceType::Patreon, "slow-key-" + std::to_string(player)));
+    }
+    for (auto& player : players) {
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                player->Receive();
+                return player->SafeClosed();
+            },
+            kStepBound));
+        EXPECT_EQ(player->SafeDisconnectReason(), 11);
+    }
+    EXPECT_GE(MostVerificationsAtOnce(), 1u);
+    EXPECT_LE(MostVerificationsAtOnce(), kMostVerificationsInFlight) << Diagnosis();
 }

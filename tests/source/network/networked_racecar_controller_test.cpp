@@ -87,3 +87,44 @@ TEST_F(NetworkedRacecarTest, BuildingAndApplyingAnUpdateKeepsThePose)
     }
     EXPECT_NEAR(Racecar().GetLinearVelocity().x, update->linearVelocity[0], 1e-6);
 }
+
+// Bounds wide enough for any racecar: what lies within passes (the orientation
+// made unit length), what lies beyond is refused.
+TEST(PlausibleRacecarUpdateTest, RefusesOnlyWhatNoRacecarCanDo)
+{
+    struct Case {
+        const char* name;
+        std::array<float, 4> orientation;
+        std::array<float, 3> position;
+        std::array<float, 3> linearVelocity;
+        std::array<float, 3> angularVelocity;
+        bool plausible;
+    };
+    const Case cases[] = {
+        {"at rest", {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, true},
+        {"fast, spinning and far", {0, 0.6f, 0, 0.8f}, {-90000, 500, 90000}, {300, -400, 500}, {0, 150, 0}, true},
+        {"a slightly long orientation", {0, 0, 0, 1.05f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, true},
+        {"too fast", {0, 0, 0, 1}, {0, 0, 0}, {0, 0, -1001}, {0, 0, 0}, false},
+        {"speed whose square overflows", {0, 0, 0, 1}, {0, 0, 0}, {3e38f, 3e38f, 3e38f}, {0, 0, 0}, false},
+        {"spinning too fast", {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0}, {201, 0, 0}, false},
+        {"too far", {0, 0, 0, 1}, {0, 100001, 0}, {0, 0, 0}, {0, 0, 0}, false},
+        {"orientation of length 10", {0, 0, 0, 10}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, false},
+        {"orientation of length 0", {0, 0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RacecarUpdate update;
+        update.orientation = test.orientation;
+        update.position = test.position;
+        update.linearVelocity = test.linearVelocity;
+        update.angularVelocity = test.angularVelocity;
+        const std::optional<RacecarUpdate> plausible = PlausibleRacecarUpdate(update);
+        ASSERT_EQ(plausible.has_value(), test.plausible);
+        if (plausible) {
+            const auto& q = plausible->orientation;
+            EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0f, 1e-6f);
+            EXPECT_EQ(plausible->position, test.position);
+            EXPECT_EQ(plausible->linearVelocity, test.linearVelocity);
+        }
+    }
+}

@@ -135,6 +135,20 @@ TEST_F(ConnectorServiceTest, ApiErrorsAreLoggedWithTheirDefaults)
     EXPECT_TRUE(errors.Contains("Expected the service to have a valid userAccessKey."));
 }
 
+// The web service's words reach the log on one line of bounded length.
+TEST_F(ConnectorServiceTest, ApiErrorsCannotForgeLogLinesOrFillTheLog)
+{
+    VellmaraTest::LogCapture log("auth_log.txt", "Auth", 1);
+    Answer({200, R"({"error": {"error": "Bad\r\nAuth: forged", "message": ")" + std::string(5000, 'm') + "\\u001b[31m\"}}"});
+    YouTubeConnectorService service("client", "");
+    EXPECT_FALSE(Verify(service, "key")->success);
+    const std::string contents = log.Contents();
+    EXPECT_NE(contents.find("API Error: BadAuth: forged: mmm"), std::string::npos) << contents;
+    EXPECT_EQ(contents.find("\nAuth: forged"), std::string::npos);
+    EXPECT_EQ(contents.find('\x1b'), std::string::npos);
+    EXPECT_EQ(contents.find(std::string(1000, 'm')), std::string::npos);
+}
+
 TEST_F(ConnectorServiceTest, ANewKeyFromTheReplyIsKeptInThePrivateKeyFile)
 {
     VellmaraTest::WriteWholeFile("twitch_key", "old-key \n");

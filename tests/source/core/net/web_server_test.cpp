@@ -129,6 +129,17 @@ TEST_F(WebServerTest, ARequestWithoutItsBlankLineIsClosedWhenItsTimeIsUp)
     EXPECT_EQ(mHandler.requests.size(), 1u);
 }
 
+TEST_F(WebServerTest, AnIdleConnectionIsClosedWhenItsTimeIsUpThoughNobodyElseComes)
+{
+    mServer.SetRequestTimeLimit(std::chrono::milliseconds(200));
+    RawSocket idle(SOCK_STREAM);
+    ASSERT_TRUE(idle.ConnectTo(mPort));
+    std::string received;
+    EXPECT_TRUE(NetTest::ReadUntilClosed(idle, received));
+    EXPECT_EQ(received, "");
+    EXPECT_TRUE(mHandler.requests.empty());
+}
+
 // The server is for this machine alone: another local address finds no one.
 TEST_F(WebServerTest, ItListensOnTheLoopbackInterfaceOnly)
 {
