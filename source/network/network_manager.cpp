@@ -119,7 +119,13 @@ bool HostServer(uint16 port, std::unique_ptr<VellmaraPacketHandlerInterface> han
     network.loggedBytesReceived = network.safeConnection->GetTotalBytesReceived();
     network.fastProxy = std::make_unique<SafeOrFastConnectionProxyHandler>(network.handler.get(), Channel::Fast);
     network.fastConnection = std::make_unique<SocketConnection>(Grellwick::Network::ConnectionType::UdpServer);
-    return network.fastConnection->Connect("", port, network.fastProxy.get());
+    if (!network.fastConnection->Connect("", port, network.fastProxy.get())) {
+        // No server without its fast channel: closing the safe one makes the
+        // start fail as it does when the TCP port cannot be opened.
+        network.safeConnection->Disconnect();
+        return false;
+    }
+    return true;
 }
 
 void CloseConnection(DisconnectReason reason)
@@ -201,8 +207,13 @@ void Update()
     if (network.safeConnection == nullptr) {
         TriggerError(__FILE__, __LINE__, "Expected theConnection to be VALID in multiplayer modes!");
     }
-    if (!IsConnected() || network.safeConnection->GetTotalBytesReceived() == 0) {
+    const bool usable = IsConnected() && network.safeConnection->GetTotalBytesReceived() != 0;
+    if (!usable) {
         network.connectingTime += kNetworkStepMilliseconds;
+    }
+    // A hosting server drops silent connections from its first step: the
+    // first connections may never send a byte.
+    if (!IsConnected() || (!usable && !IsHosting())) {
         return;
     }
     if (network.handler == nullptr) {

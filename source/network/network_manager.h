@@ -20,7 +20,8 @@ inline constexpr uint32 kConnectingTimeLimit = 5000;
 
 // Hosts a server on every local address, the safe connection on TCP port and
 // the fast one on UDP port, with the given game handler. False when either
-// socket cannot be opened; what was made stays for CloseConnection.
+// socket cannot be opened (the safe one is then closed too, so no server is
+// left half up); what was made stays for CloseConnection.
 bool HostServer(uint16 port, std::unique_ptr<VellmaraPacketHandlerInterface> handler);
 // Hosts the dedicated server with a ServerPacketHandler.
 bool CreateServer(uint16 port);

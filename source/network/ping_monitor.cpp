@@ -50,7 +50,7 @@ void PingMonitor::Send(const uint8* packet, size_t size, uint8 connectionId, Cha
     }
 }
 
-bool PingMonitor::HandlePacket(const uint8* packet, size_t size, uint8 connectionId)
+bool PingMonitor::HandlePacket(const uint8* packet, size_t size, uint8 connectionId, Channel arrivedOn)
 {
     const uint8 type = GetPacketType(packet, size);
     if (type != static_cast<uint8>(PacketType::PingRequest) && type != static_cast<uint8>(PacketType::PingResponse)) {
@@ -68,14 +68,17 @@ bool PingMonitor::HandlePacket(const uint8* packet, size_t size, uint8 connectio
         RecordResponse(*ping);
         return true;
     }
-    if (!mServerSide && ping->channel == Channel::Fast && !mFastRegistered) {
+    if (!mServerSide && arrivedOn == Channel::Fast && !mFastRegistered) {
         Vellmara::LogLine("Network", Vellmara::kLogInformation,
                                 "PingMonitor: Received ping request packet; has unregistered udp socket.");
         return false;
     }
+    // The payload goes back as it came; the length byte is ours, since on
+    // the safe channel it frames the stream.
     std::vector<uint8> response(packet, packet + kPingPacketSize);
+    response[0] = static_cast<uint8>(kPingPacketSize);
     response[1] = static_cast<uint8>(PacketType::PingResponse);
-    Send(response.data(), response.size(), connectionId, ping->channel);
+    Send(response.data(), response.size(), connectionId, arrivedOn);
     return true;
 }
 

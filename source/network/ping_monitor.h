@@ -32,8 +32,10 @@ public:
     // Advances the clock and sends the pings that are due.
     void Update(uint32 elapsedMilliseconds);
     // Answers a request or records a response; false when the packet was not
-    // used (another type, a stale response, a refused request).
-    bool HandlePacket(const uint8* packet, size_t size, uint8 connectionId);
+    // used (another type, a stale response, a refused request). A request is
+    // answered to the connection it arrived on, whatever channel its bit
+    // names: the two channels number their connections independently.
+    bool HandlePacket(const uint8* packet, size_t size, uint8 connectionId, Channel arrivedOn);
 
     bool HasSamples(uint8 count) const { return mSampleCount >= count; }
     // The mean of the stored safe-channel latencies, rounded down; kNone with

@@ -61,6 +61,7 @@ ServerPacketHandler::~ServerPacketHandler()
 void ServerPacketHandler::OnClientConnect(uint8 connectionId)
 {
     if (mCurrentChannel == Channel::Fast) {
+        MakeRoomForUnregisteredConnection();
         mUnregisteredConnections.push_back({connectionId, 0});
         mFastShortPacketReported[connectionId] = false;
         mFastPayloads[connectionId].Reset();
@@ -454,7 +455,7 @@ void ServerPacketHandler::HandlePing(const uint8* data, size_t size, uint8 conne
     const DriverIndex driverIndex = BoundDriver(connectionId);
     PingMonitor& monitor = mClientRecords[driverIndex].pingMonitor;
     const bool hadAllSamples = monitor.HasSamples(PingMonitor::kRingSize);
-    monitor.HandlePacket(data, size, connectionId);
+    monitor.HandlePacket(data, size, connectionId, mCurrentChannel);
     if (mCurrentChannel == Channel::Safe && !hadAllSamples && monitor.HasSamples(PingMonitor::kRingSize)) {
         LogServer(Vellmara::kLogDebug, "GameServer is sending a PingReady to " + DriverToString(driverIndex));
         SendPacketTo(CreateTinyPacket(PacketType::PingSyncReady, 0), connectionId, Channel::Safe);
@@ -496,6 +497,22 @@ void ServerPacketHandler::UpdateUnregisteredConnections(uint32 elapsedMillisecon
     for (const uint8 connectionId : expired) {
         DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::UnregisteredTimeout);
     }
+}
+
+void ServerPacketHandler::MakeRoomForUnregisteredConnection()
+{
+    if (mUnregisteredConnections.size() < kMostUnregisteredFastConnections) {
+        return;
+    }
+    const auto longest = std::max_element(mUnregisteredConnections.begin(), mUnregisteredConnections.end(),
+                                          [](const UnregisteredConnection& first, const UnregisteredConnection& second) {
+                                              return first.waitedMilliseconds < second.waitedMilliseconds;
+                                          });
+    // The fast channel's disconnect notification removes the entry; the list
+    // stays bounded even when no connection is there to notify.
+    const uint8 connectionId = longest->connectionId;
+    DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::ServerFull);
+    RemoveUnregisteredConnection(connectionId);
 }
 
 void ServerPacketHandler::UpdateUnauthenticatedConnections(uint32 elapsedMilliseconds)

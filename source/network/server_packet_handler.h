@@ -29,6 +29,12 @@ namespace Vellmara::Network {
 // channel, starts authenticating) within this time is dropped.
 inline constexpr uint32 kUnregisteredTimeout = 5000;
 inline constexpr uint32 kUnauthenticatedTimeout = 10000;
+// Fast senders that have not registered take at most this many places of the
+// fast channel's table; the one that waited longest makes room for a new
+// one, so a flood of senders cannot keep a driver from registering.
+inline constexpr size_t kMostUnregisteredFastConnections = 64;
+static_assert(kMostUnregisteredFastConnections + GameState::kNumberOfDrivers < InvalidConnectionId,
+              "registered and unregistered fast connections must fit the fast channel's table");
 // A bound driver whose pings stay unanswered this long is dropped.
 inline constexpr uint32 kPingTimeout = 5000;
 // Outbound key verifications under way at once, across the server, and the
@@ -143,6 +149,7 @@ private:
     void OnDriverEnteredRacecar(uint8 driverIndex, GameState::RacecarIndex racecarIndex);
 
     void UpdateUnregisteredConnections(uint32 elapsedMilliseconds);
+    void MakeRoomForUnregisteredConnection();
     void UpdateUnauthenticatedConnections(uint32 elapsedMilliseconds);
     void UnbindDriver(GameState::DriverIndex driverIndex);
     // The driver bound to the connection on the channel of the call in progress.

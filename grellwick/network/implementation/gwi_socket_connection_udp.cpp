@@ -27,6 +27,10 @@ bool OpenBoundUdpSocket(SocketHandle& socket, uint16 port, const char* bindFailu
         return false;
     }
     if (!BindSocket(socket, AnyAddress(port))) {
+        // The operator needs to know which port and why (often another
+        // program holds it).
+        const std::string reason = Core::ErrnoToString(LastSocketError());
+        Core::LogInternal(1, "gwNetwork Error: UDP port %d cannot be opened: %s\n", port, reason.c_str());
         Core::Error::TriggerError(__FILE__, __LINE__, "%s", bindFailureText);
         CloseSocket(socket);
         return false;
@@ -45,7 +49,12 @@ DatagramVerdict ReceiveUdpPacket(SocketHandle socket, uint8* buffer, size_t& siz
     if (result > static_cast<long>(MaximumDatagramSize)) {
         Core::LogInternal(1, "gwNetwork Error Receiving UDP Packet: datagram of %ld bytes is over the %lu byte limit.\n", result,
                           static_cast<unsigned long>(MaximumDatagramSize));
-        return DatagramVerdict::Failure;
+        return DatagramVerdict::Malformed;
+    }
+    // UDP has no close: an empty datagram is only bad input.
+    if (result == 0) {
+        Core::LogInternal(3, "gwNetwork Info: Receiving UDP Packet: an empty datagram.\n");
+        return DatagramVerdict::Malformed;
     }
     switch (CheckReceiveResult("UDP", result, result < 0 ? LastSocketError() : 0)) {
     case ReceiveVerdict::Data:
@@ -135,7 +144,7 @@ uint32 SocketConnectionClientUDP::Poll()
             Core::LogInternal(4, "gwNetwork Info: UDP Client dropped a datagram that did not come from its server.\n");
             continue;
         }
-        if (verdict == DatagramVerdict::Failure) {
+        if (verdict == DatagramVerdict::Failure || verdict == DatagramVerdict::Malformed) {
             Disconnect();
             break;
         }
@@ -253,9 +262,15 @@ uint32 SocketConnectionServerUDP::Poll()
         if (verdict == DatagramVerdict::NothingYet) {
             break;
         }
+        // Anyone can send a datagram with a client's address and port, so a
+        // malformed one says nothing about that client: it is dropped and
+        // the client kept.
+        if (verdict == DatagramVerdict::Malformed) {
+            continue;
+        }
         if (verdict == DatagramVerdict::Failure) {
-            // Bad input drops its sender only; the datagrams after it are
-            // still served, so one bad sender cannot stall the others.
+            // A socket error drops its sender only; the datagrams after it
+            // are still served, so one bad sender cannot stall the others.
             const size_t sender = FindClient(from);
             if (sender != MaximumClients) {
                 Core::LogInternal(3, "gwNetwork Info: Disconnecting client %d from UDP server, due to fatal socket error on recvfrom.\n",

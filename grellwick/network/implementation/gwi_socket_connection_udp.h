@@ -61,9 +61,9 @@ private:
 // Reports name the class in messages; false leaves socket invalid.
 bool OpenBoundUdpSocket(SocketHandle& socket, uint16 port, const char* bindFailureText);
 
-enum class DatagramVerdict { Data, NothingYet, Failure };
+enum class DatagramVerdict { Data, NothingYet, Malformed, Failure };
 // One datagram into a MaximumDatagramSize buffer. A datagram that is empty
-// or longer than the buffer is a failure, as are socket errors.
+// or longer than the buffer is malformed; socket errors are failures.
 DatagramVerdict ReceiveUdpPacket(SocketHandle socket, uint8* buffer, size_t& size, sockaddr_in& from);
 // Bytes sent, 0 after an error.
 size_t SendUdpPacket(SocketHandle socket, const uint8* data, size_t size, const sockaddr_in& toAddress);

@@ -71,7 +71,9 @@ TEST_F(UdpServerTest, SendersBecomeClientsByAddressAndGetAnswers)
     EXPECT_EQ(mHandler.packets[2].clientIndex, 0);
 }
 
-TEST_F(UdpServerTest, BadDatagramsDropTheirSenderAndNotTheOthers)
+// Anyone can forge a client's address and port: a bad datagram is dropped,
+// its sender stays the same client, and the others are still served.
+TEST_F(UdpServerTest, BadDatagramsAreDroppedAndTheirSenderKept)
 {
     Grellwick::Core::Logger::Instance().OpenLogFile("net_log.txt");
     struct Case {
@@ -87,13 +89,18 @@ TEST_F(UdpServerTest, BadDatagramsDropTheirSenderAndNotTheOthers)
         ASSERT_TRUE(PumpUntil([&] { return mHandler.packets.size() == 1; }));
         const uint8 badIndex = mHandler.packets[0].clientIndex;
 
-        // The bad datagram and a good one from another sender in one poll.
+        // The bad datagram, a good one from another sender and a good one
+        // from the same sender in one poll.
         bad.SendTo(test.datagram, mPort);
         good.SendTo({2}, mPort);
-        ASSERT_TRUE(PumpUntil([&] { return mHandler.packets.size() == 2; }));
-        EXPECT_EQ(mHandler.events.back(), "packet " + std::to_string(mHandler.packets[1].clientIndex));
-        EXPECT_NE(std::find(mHandler.events.begin(), mHandler.events.end(), "client disconnect " + std::to_string(badIndex)),
+        bad.SendTo({3}, mPort);
+        ASSERT_TRUE(PumpUntil([&] { return mHandler.packets.size() == 3; }));
+        EXPECT_EQ(mHandler.packets[1].bytes, std::vector<uint8>{2});
+        EXPECT_EQ(mHandler.packets[2].bytes, std::vector<uint8>{3});
+        EXPECT_EQ(mHandler.packets[2].clientIndex, badIndex);
+        EXPECT_EQ(std::find(mHandler.events.begin(), mHandler.events.end(), "client disconnect " + std::to_string(badIndex)),
                   mHandler.events.end());
+        EXPECT_TRUE(mServer.IsClientConnected(badIndex));
         EXPECT_TRUE(mServer.IsConnected());
         mHandler.packets.clear();
     }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -456,4 +457,176 @@ TEST_F(ServerProgramTest, ASlowWebServiceNeverSeesMoreVerificationsAtOnceThanThe
     }
     EXPECT_GE(MostVerificationsAtOnce(), 1u);
     EXPECT_LE(MostVerificationsAtOnce(), kMostVerificationsInFlight) << Diagnosis();
+}
+
+// Hostile peers at the transport: pings, silent connections, floods of UDP
+// senders, forged datagrams and a fast channel that cannot be opened.
+
+namespace {
+
+constexpr uint32 kProbeClock = 0x5EC0DE42;
+
+bool IsProbeAnswer(const Bytes& packet)
+{
+    return packet.size() == kPingPacketSize && packet[1] == static_cast<uint8>(PacketType::PingResponse) &&
+           Uint32At(packet, 4) == kProbeClock;
+}
+
+const Bytes* FindProbeAnswer(const std::vector<Bytes>& packets)
+{
+    const auto found = std::find_if(packets.begin(), packets.end(), IsProbeAnswer);
+    return found != packets.end() ? &*found : nullptr;
+}
+
+// Whether the probe's clock appears anywhere in the bytes.
+bool HoldsProbe(const Bytes& bytes)
+{
+    uint8 clock[4];
+    std::memcpy(clock, &kProbeClock, sizeof(clock));
+    return std::search(bytes.begin(), bytes.end(), std::begin(clock), std::end(clock)) != bytes.end();
+}
+
+// A ping request whose channel bit names the given channel, whichever it is
+// sent on, and whose byte 0 is the given one.
+Bytes ProbePing(Channel named, uint8 lengthByte)
+{
+    const Packet<kPingPacketSize> ping = CreatePingRequestPacket(kProbeClock, 7, named);
+    Bytes packet(ping.begin(), ping.end());
+    packet[0] = lengthByte;
+    return packet;
+}
+
+template <size_t Size>
+Bytes AsBytes(const Packet<Size>& packet)
+{
+    return Bytes(packet.begin(), packet.end());
+}
+
+// A joined and registered driver; its driver index.
+int JoinAndRegister(ScriptedPlayer& player, const std::string& name)
+{
+    const int driverIndex = player.JoinAndAuthenticate(ServiceType::Developer, std::string(kDeveloperKey) + name);
+    if (driverIndex < 0 || !player.RegisterFastChannel(static_cast<uint8>(driverIndex))) {
+        return -1;
+    }
+    return driverIndex;
+}
+
+} // namespace
+
+// A ping is answered to the connection it came from, with the length byte
+// the channel needs: the other channel's connection with the same number is
+// left alone, and a forged byte 0 never becomes a frame length.
+TEST_F(ServerProgramTest, PingsAreAnsweredOnlyToTheirOwnConnection)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
+    // The bystanders take safe id 0 and, after the racer, fast id 1.
+    ScriptedPlayer bystander(mPort);
+    bystander.SendSafe(WriteJoinRequest(JoinRequest{kProtocolVersion}));
+    ASSERT_TRUE(bystander.WaitFor([&] { return bystander.FindSafe(PacketType::JoinResponse) != nullptr; })) << Diagnosis();
+    ScriptedPlayer racer(mPort);
+    ASSERT_GE(JoinAndRegister(racer, "Racer"), 0) << Diagnosis();
+    RawSocket fastBystander(SOCK_DGRAM);
+    fastBystander.SendTo(AsBytes(CreateTinyPacket(PacketType::RacecarReset, 0)), mPort);
+
+    // Over UDP, the bit clear (safe) and byte 0 claiming 200 bytes.
+    const Bytes fastPing = ProbePing(Channel::Safe, 0xC8);
+    racer.SendFast(fastPing);
+    ASSERT_TRUE(racer.WaitFor([&] { return FindProbeAnswer(racer.FastPackets()) != nullptr; })) << Diagnosis();
+    const Bytes& fastAnswer = *FindProbeAnswer(racer.FastPackets());
+    EXPECT_EQ(fastAnswer[0], kPingPacketSize);
+    EXPECT_EQ(Bytes(fastAnswer.begin() + 2, fastAnswer.end()), Bytes(fastPing.begin() + 2, fastPing.end()));
+
+    // Over TCP, the bit set (fast).
+    racer.SendSafe(ProbePing(Channel::Fast, kPingPacketSize));
+    ASSERT_TRUE(racer.WaitFor([&] { return FindProbeAnswer(racer.SafePackets()) != nullptr; })) << Diagnosis();
+
+    // The bystanders heard none of it: the safe one's stream still frames
+    // the server's refusal of its request.
+    EXPECT_FALSE(HoldsProbe(fastBystander.ReadAvailable()));
+    bystander.SendSafe(CreateTinyPacket(PacketType::RacetrackRequest, 0));
+    ASSERT_TRUE(bystander.WaitFor([&] { return bystander.SafeClosed(); })) << Diagnosis();
+    EXPECT_GE(bystander.SafeDisconnectReason(), 0);
+    EXPECT_EQ(FindProbeAnswer(bystander.SafePackets()), nullptr);
+}
+
+// Connections that never send a byte are dropped even when no player has
+// ever sent anything.
+TEST_F(ServerProgramTest, SilentConnectionsOnAFreshServerAreClosed)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
+    std::vector<std::unique_ptr<RawSocket>> silent;
+    for (int connection = 0; connection < 20; ++connection) {
+        silent.push_back(std::make_unique<RawSocket>(SOCK_STREAM));
+        ASSERT_TRUE(silent.back()->ConnectTo(mPort));
+    }
+    std::vector<bool> closed(silent.size(), false);
+    const auto allClosed = [&] {
+        for (size_t index = 0; index < silent.size(); ++index) {
+            uint8 buffer[64];
+            const long result = ::recv(silent[index]->Handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
+            closed[index] = closed[index] || result == 0 || (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+        return std::all_of(closed.begin(), closed.end(), [](bool value) { return value; });
+    };
+    // A generous wait beyond the server's time-out for connections that do
+    // not authenticate.
+    EXPECT_TRUE(WaitFor(allClosed, std::chrono::milliseconds(kUnauthenticatedTimeout) + kStepBound)) << Diagnosis();
+}
+
+// Senders that never register cannot fill the fast channel's table: a
+// driver's registration after 300 of them is still answered.
+TEST_F(ServerProgramTest, AFloodOfUdpSendersLeavesRoomForARegistration)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
+    ScriptedPlayer racer(mPort);
+    const int driverIndex = racer.JoinAndAuthenticate(ServiceType::Developer, std::string(kDeveloperKey) + "Racer");
+    ASSERT_GE(driverIndex, 0) << Diagnosis();
+
+    // Paced so that the server's socket queue drops none of them.
+    const Bytes datagram = AsBytes(CreateTinyPacket(PacketType::RacecarReset, 0));
+    std::vector<std::unique_ptr<RawSocket>> senders;
+    for (int sender = 0; sender < 300; ++sender) {
+        senders.push_back(std::make_unique<RawSocket>(SOCK_DGRAM));
+        senders.back()->SendTo(datagram, mPort);
+        if (sender % 5 == 4) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(racer.RegisterFastChannel(static_cast<uint8>(driverIndex))) << Diagnosis();
+    EXPECT_EQ(Log().find("too many clients"), std::string::npos);
+}
+
+// Anyone can send from a player's address and port: an empty or oversized
+// datagram from there is dropped and the fast channel stays bound.
+TEST_F(ServerProgramTest, ForgedDatagramsLeaveAFastChannelBound)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
+    ScriptedPlayer racer(mPort);
+    ASSERT_GE(JoinAndRegister(racer, "Racer"), 0) << Diagnosis();
+
+    // Sent from the player's own socket, as a forger's second socket on the
+    // player's port would send them: the server cannot tell the two apart.
+    racer.SendFast(Bytes{});
+    racer.SendFast(Bytes(600, 0x5A));
+    racer.SendFast(ProbePing(Channel::Fast, kPingPacketSize));
+    EXPECT_TRUE(racer.WaitFor([&] { return FindProbeAnswer(racer.FastPackets()) != nullptr; })) << Diagnosis();
+    EXPECT_EQ(racer.FastDisconnectReason(), -1);
+}
+
+// Without its fast channel there is no server: the run ends as it does for a
+// taken TCP port, and the log says which port and why.
+TEST_F(ServerProgramTest, ATakenUdpPortEndsWithOne)
+{
+    RawSocket taken(SOCK_DGRAM);
+    ASSERT_TRUE(taken.BindLoopback(mPort));
+    StartServer({});
+    ASSERT_EQ(mServer->WaitForExit(kStartBound), 1) << Diagnosis();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Failed to create the server connection, timed-out"), std::string::npos) << log;
+    EXPECT_NE(log.find("UDP port " + std::to_string(mPort) + " cannot be opened: Address already in use"), std::string::npos) << log;
 }

@@ -32,7 +32,7 @@ public:
     {
         const uint32 sent = mMonitor.GetClock();
         mMonitor.Update(latency);
-        const bool used = mMonitor.HandlePacket(Response(sent, mPingId).data(), kPingPacketSize, 0);
+        const bool used = mMonitor.HandlePacket(Response(sent, mPingId).data(), kPingPacketSize, 0, Channel::Safe);
         mMonitor.Update(mInterval - latency);
         mInterval = mMonitor.HasSamples(32) ? PingMonitor::kSlowPingInterval : PingMonitor::kFastPingInterval;
         mPingId = static_cast<uint8>((mPingId + 1) % 32);
@@ -88,24 +88,24 @@ TEST(PingMonitorTest, PingsSlowDownOnceTheRingIsFullAndStaleAnswersAreIgnored)
         ASSERT_TRUE(driver.Answer(20));
     }
     // The 33rd ping reused id 0: the answer to the first one is stale now.
-    EXPECT_FALSE(monitor.HandlePacket(Response(firstSent, 0).data(), kPingPacketSize, 0));
+    EXPECT_FALSE(monitor.HandlePacket(Response(firstSent, 0).data(), kPingPacketSize, 0, Channel::Safe));
     const uint32 thirtyThirdSent = monitor.GetClock();
     const uint32 lastResponse = monitor.GetLastResponseTime();
 
     // From now on every 200 ms: nothing goes out within 199 ms.
     monitor.Update(199);
     monitor.Update(1);
-    EXPECT_TRUE(monitor.HandlePacket(Response(monitor.GetClock(), 1).data(), kPingPacketSize, 0));
+    EXPECT_TRUE(monitor.HandlePacket(Response(monitor.GetClock(), 1).data(), kPingPacketSize, 0, Channel::Safe));
     EXPECT_GT(monitor.GetLastResponseTime(), lastResponse);
-    EXPECT_FALSE(monitor.HandlePacket(Response(thirtyThirdSent + 1, 0).data(), kPingPacketSize, 0));
-    EXPECT_TRUE(monitor.HandlePacket(Response(thirtyThirdSent, 0).data(), kPingPacketSize, 0));
+    EXPECT_FALSE(monitor.HandlePacket(Response(thirtyThirdSent + 1, 0).data(), kPingPacketSize, 0, Channel::Safe));
+    EXPECT_TRUE(monitor.HandlePacket(Response(thirtyThirdSent, 0).data(), kPingPacketSize, 0, Channel::Safe));
 
     // Fast-channel answers come only after registration and add no samples.
-    EXPECT_FALSE(monitor.HandlePacket(Response(monitor.GetClock(), 2, Channel::Fast).data(), kPingPacketSize, 1));
+    EXPECT_FALSE(monitor.HandlePacket(Response(monitor.GetClock(), 2, Channel::Fast).data(), kPingPacketSize, 1, Channel::Fast));
     monitor.SetFastRegistered(true);
     monitor.Update(200);
     const uint32 fastSent = monitor.GetClock();
-    EXPECT_TRUE(monitor.HandlePacket(Response(fastSent, 2, Channel::Fast).data(), kPingPacketSize, 1));
+    EXPECT_TRUE(monitor.HandlePacket(Response(fastSent, 2, Channel::Fast).data(), kPingPacketSize, 1, Channel::Fast));
     EXPECT_EQ(monitor.GetSampleCount(), 32);
 
     monitor.Reset();
@@ -120,16 +120,16 @@ TEST(PingMonitorTest, RequestsAreAnsweredAndOtherPacketsAreNotUsed)
     PingMonitor server(true);
     const Packet<kPingPacketSize> safeRequest = CreatePingRequestPacket(5, 3, Channel::Safe);
     const Packet<kPingPacketSize> fastRequest = CreatePingRequestPacket(5, 3, Channel::Fast);
-    EXPECT_TRUE(server.HandlePacket(safeRequest.data(), safeRequest.size(), 0));
-    EXPECT_TRUE(server.HandlePacket(fastRequest.data(), fastRequest.size(), 0));
+    EXPECT_TRUE(server.HandlePacket(safeRequest.data(), safeRequest.size(), 0, Channel::Safe));
+    EXPECT_TRUE(server.HandlePacket(fastRequest.data(), fastRequest.size(), 0, Channel::Fast));
 
     PingMonitor player(false);
-    EXPECT_TRUE(player.HandlePacket(safeRequest.data(), safeRequest.size(), InvalidConnectionId));
-    EXPECT_FALSE(player.HandlePacket(fastRequest.data(), fastRequest.size(), InvalidConnectionId));
+    EXPECT_TRUE(player.HandlePacket(safeRequest.data(), safeRequest.size(), InvalidConnectionId, Channel::Safe));
+    EXPECT_FALSE(player.HandlePacket(fastRequest.data(), fastRequest.size(), InvalidConnectionId, Channel::Fast));
     player.SetFastRegistered(true);
-    EXPECT_TRUE(player.HandlePacket(fastRequest.data(), fastRequest.size(), InvalidConnectionId));
+    EXPECT_TRUE(player.HandlePacket(fastRequest.data(), fastRequest.size(), InvalidConnectionId, Channel::Fast));
 
     const Packet<kTinyPacketSize> other = CreateTinyPacket(PacketType::PingSyncReady, 0);
-    EXPECT_FALSE(server.HandlePacket(other.data(), other.size(), 0));
-    EXPECT_FALSE(server.HandlePacket(safeRequest.data(), 7, 0));
+    EXPECT_FALSE(server.HandlePacket(other.data(), other.size(), 0, Channel::Safe));
+    EXPECT_FALSE(server.HandlePacket(safeRequest.data(), 7, 0, Channel::Safe));
 }

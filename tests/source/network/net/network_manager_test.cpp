@@ -139,7 +139,9 @@ TEST_F(NetworkManagerTest, DisconnectingSendsTheReasonThenCloses)
     EXPECT_TRUE(log.Contains("because VersionMismatch"));
 }
 
-TEST_F(NetworkManagerTest, TheStepWaitsForTheFirstBytesAndGivesUpConnectingAfterFiveSeconds)
+// Connections that never send a byte must still time out, so a hosting
+// server's time-outs run from its first step.
+TEST_F(NetworkManagerTest, TimeOutsRunFromTheFirstStepAndConnectingGivesUpAfterFiveSeconds)
 {
     for (int step = 0; step < 499; ++step) {
         Update();
@@ -148,14 +150,14 @@ TEST_F(NetworkManagerTest, TheStepWaitsForTheFirstBytesAndGivesUpConnectingAfter
     Update();
     EXPECT_FALSE(IsConnecting());
     EXPECT_TRUE(IsConnected());
-    EXPECT_EQ(mHandler->timeoutMilliseconds, 0u);
+    EXPECT_EQ(mHandler->timeoutMilliseconds, 5000u);
 
     std::unique_ptr<ScriptedPlayer> player = Join();
     player->SendSafe(CreateTinyPacket(PacketType::RacetrackLoaded, 0));
     ASSERT_TRUE(PumpUntil([&] { return !mHandler->packets.empty(); }));
     Update();
     Update();
-    EXPECT_EQ(mHandler->timeoutMilliseconds, 20u);
+    EXPECT_EQ(mHandler->timeoutMilliseconds, 5020u);
 
     CloseConnection(DisconnectReason::ServerShutdown);
     EXPECT_FALSE(IsConnected());
