@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace Kelvane::Graphics {
@@ -113,9 +114,14 @@ void SortByDepth(const std::vector<Graphic*>& graphics, const Matrix4& worldToVi
             list.push_back({GetViewDepth(*graphic, worldToView), graphic});
         }
     }
-    std::sort(opaque.begin(), opaque.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth > b.depth; });
-    std::sort(transparent.begin(), transparent.end(),
-        [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    // A depth that is not a number (a graphic moved to NaN) compares false
+    // either way and would break the sort's ordering: those graphics go last.
+    std::sort(opaque.begin(), opaque.end(), [](const DepthEntry& a, const DepthEntry& b) {
+        return !std::isnan(a.depth) && (std::isnan(b.depth) || a.depth > b.depth);
+    });
+    std::sort(transparent.begin(), transparent.end(), [](const DepthEntry& a, const DepthEntry& b) {
+        return !std::isnan(a.depth) && (std::isnan(b.depth) || a.depth < b.depth);
+    });
 }
 
 void GroupIntoClusters(const std::vector<DepthEntry>& opaque, bool useGraphicShaders, std::vector<Graphic*>& drawnAlone,
