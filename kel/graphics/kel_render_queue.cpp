@@ -324,12 +324,14 @@ void RenderQueue::RenderGraphicsCluster(std::span<const ClusterEntry> cluster)
     if (!key.mesh.IsValid()) {
         return;
     }
-    const CullingForMaterial culling(ApplyMaterial(key.material));
     if (!key.shader.IsValid() || !useGraphicShaders) {
+        const CullingForMaterial culling(ApplyMaterial(key.material));
         RenderInstanced(key.mesh, cluster);
         return;
     }
+    // The material's values belong to the program that draws with them.
     theShaderManager.PushShader(key.shader);
+    const CullingForMaterial culling(ApplyMaterial(key.material));
     SetInstancedRendering(key.shader, 0);
     for (const ClusterEntry& entry : cluster) {
         PushRendererState();
