@@ -159,7 +159,8 @@ void GenerateMeshes(benchmark::State& state, size_t first, size_t last)
         for (size_t index = first; index <= last; ++index) {
             Kelvane::Graphics::Visualization debugDrawing;
             const Kelvane::Core::MeshHandle mesh =
-                Ferndex::CreateGraphic(components[0], components[index], debugDrawing);
+                Ferndex::CreateGraphic(components[0], components[index], debugDrawing,
+                    Ferndex::SplineMeshForm::Visual);
             if (!mesh.IsValid()) {
                 state.SkipWithError("a spline mesh was not generated");
                 return;

@@ -302,14 +302,16 @@ bool AppendBorder(const std::string& meshFile, std::vector<Vector3>& outline, Me
 }
 
 // The triangulator's triangles face up under the renderer's clockwise-front
-// rule; the fill takes each one the other way round so that (b - a) x (c - a)
-// points up, the side the physics hits.
-void AppendFill(const std::vector<Vector3>& outline, const MeshVertex& fillTemplate, std::vector<MeshVertex>& vertices,
-    std::vector<uint32>& indices)
+// rule, and the normals computed from them point up; the collider takes each
+// one the other way round so that (b - a) x (c - a) points up, the side the
+// physics hits.
+void AppendFill(const std::vector<Vector3>& outline, const MeshVertex& fillTemplate, SplineMeshForm form,
+    std::vector<MeshVertex>& vertices, std::vector<uint32>& indices)
 {
+    const bool reversed = form == SplineMeshForm::Collider;
     const std::vector<Vector3> triangles = Triangulate(outline);
     for (size_t first = 0; first + 2 < triangles.size(); first += 3) {
-        for (const size_t corner : {first, first + 2, first + 1}) {
+        for (const size_t corner : {first, reversed ? first + 2 : first + 1, reversed ? first + 1 : first + 2}) {
             MeshVertex vertex = fillTemplate;
             vertex.position = triangles[corner];
             indices.push_back(static_cast<uint32>(vertices.size()));
@@ -389,12 +391,12 @@ bool DefinitionFromSplineMesh(const BundleComponent& splineMeshComponent, Spline
 // The generated mesh of a spline with the definition's first mesh file as
 // its piece or border; the invalid handle when the definition has none.
 MeshHandle GenerateSplineMesh(const Legacy::TrackSpline& spline, const SplineObjectDefinition& definition,
-    Kelvane::Graphics::Visualization& debugDrawing)
+    Kelvane::Graphics::Visualization& debugDrawing, SplineMeshForm form)
 {
     if (definition.meshFiles.empty() || definition.meshFiles.front().empty()) {
         return {};
     }
-    return definition.isFilled ? GenerateFilledSplineMesh(spline, definition, debugDrawing)
+    return definition.isFilled ? GenerateFilledSplineMesh(spline, definition, debugDrawing, form)
                                : GenerateMeshAlongSpline(spline, definition, debugDrawing);
 }
 
@@ -474,7 +476,7 @@ std::unique_ptr<Kelvane::Graphics::Graphic> CreateMeshGraphic(const BundleCompon
 }
 
 MeshHandle CreateGraphic(const BundleComponent& splinePathComponent, const BundleComponent& splineMeshComponent,
-    Kelvane::Graphics::Visualization& debugDrawing)
+    Kelvane::Graphics::Visualization& debugDrawing, SplineMeshForm form)
 {
     if (!IsComponentOfKind(splinePathComponent, ComponentDefinitionKeys::SplinePathComponent, "SplinePathComponent") ||
         !IsComponentOfKind(splineMeshComponent, ComponentDefinitionKeys::SplineMeshComponent, "SplineMeshComponent")) {
@@ -492,7 +494,7 @@ MeshHandle CreateGraphic(const BundleComponent& splinePathComponent, const Bundl
         if (definition.isFilled) {
             spline.isClosed = 1;
         }
-        if (!MergeSplineMesh(merged, GenerateSplineMesh(spline, definition, debugDrawing))) {
+        if (!MergeSplineMesh(merged, GenerateSplineMesh(spline, definition, debugDrawing, form))) {
             FerndexLogLine(kLogError, "Error: Cannot CreateGraphic for every spline of " + definition.name +
                 ": one mesh holds at most " + std::to_string(kMaxGeneratedVertices) + " vertices.");
             break;
@@ -505,7 +507,8 @@ void CreateSplineGraphic(GraphicList& graphics, const BundleComponent& splinePat
     const BundleComponent& splineMeshComponent, const Matrix4& objectToWorld)
 {
     Kelvane::Graphics::Visualization discardedDrawing;
-    const MeshHandle mesh = CreateGraphic(splinePathComponent, splineMeshComponent, discardedDrawing);
+    const MeshHandle mesh =
+        CreateGraphic(splinePathComponent, splineMeshComponent, discardedDrawing, SplineMeshForm::Visual);
     AppendGraphic(graphics, objectToWorld, mesh, ResourcePath(splineMeshComponent.properties, "material"));
 }
 
@@ -522,7 +525,8 @@ void CreateLegacySplineGraphics(GraphicList& graphics, const TrackBundle& bundle
         }
         const SplineObjectDefinition& definition = splineDefinitions[spline.definitionIndex];
         Kelvane::Graphics::Visualization discardedDrawing;
-        AppendGraphic(graphics, spline.objectToWorld, GenerateSplineMesh(spline, definition, discardedDrawing),
+        AppendGraphic(graphics, spline.objectToWorld,
+            GenerateSplineMesh(spline, definition, discardedDrawing, SplineMeshForm::Visual),
             FirstOrEmpty(definition.materialFiles));
         const std::string vertexShader = FirstOrEmpty(definition.vertexShaderFiles);
         const std::string fragmentShader = FirstOrEmpty(definition.fragmentShaderFiles);
@@ -763,7 +767,7 @@ MeshHandle GenerateMeshAlongSpline(const Legacy::TrackSpline& spline, const Spli
 }
 
 MeshHandle GenerateFilledSplineMesh(const Legacy::TrackSpline& spline, const SplineObjectDefinition& definition,
-    Kelvane::Graphics::Visualization& debugDrawing)
+    Kelvane::Graphics::Visualization& debugDrawing, SplineMeshForm form)
 {
     if (spline.isClosed == 0) {
         TriggerError(__FILE__, __LINE__,
@@ -795,7 +799,7 @@ MeshHandle GenerateFilledSplineMesh(const Legacy::TrackSpline& spline, const Spl
         !AppendBorder(definition.meshFiles.front(), outline, fillTemplate, debugDrawing, vertices, indices)) {
         return {};
     }
-    AppendFill(outline, fillTemplate, vertices, indices);
+    AppendFill(outline, fillTemplate, form, vertices, indices);
     ApplyProjectedUnwrap(definition, vertices);
     return Kelvane::Core::MeshManager::CreateMeshFromData(vertices, indices, kFilledSplineMeshType);
 }

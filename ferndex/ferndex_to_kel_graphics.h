@@ -20,13 +20,15 @@
 // (z = 0) of a profile mesh. "Up" is +y throughout; lengths are in the
 // spline's own units.
 //
-// Facing: generated meshes keep the winding of the pieces they are made of,
-// and the fill of a filled spline is wound so that (b - a) x (c - a) points
-// up: the side the physics' one-sided mesh tests hit, since the racetrack's
-// collider is built here (also on the headless server: nothing here needs a
-// graphics context). Under the renderer's clockwise-front rule that side is
-// the fill's back face, so a fill seen from above is drawn with a
-// double-sided material.
+// Facing: generated meshes keep the winding of the pieces they are made of.
+// The fill of a filled spline has no piece to take it from, and the two users
+// of a generated mesh read winding in opposite ways, so its caller chooses the
+// form (SplineMeshForm): drawn, the fill's front face is its top under the
+// renderer's clockwise-front rule, and the normals the mesh cache computes
+// from that winding point up; as the racetrack's collider (built here, also
+// on the headless server: nothing here needs a graphics context) it is wound
+// so that (b - a) x (c - a) points up, the side the physics' one-sided mesh
+// tests hit.
 //
 // Bad input (missing meshes, pieces not along -Z, control points that are not
 // finite numbers, more pieces or vertices than the bounds below) is reported
@@ -61,6 +63,9 @@ inline constexpr size_t kMaxGeneratedVertices = size_t{1} << 22;
 
 using GraphicList = std::vector<std::unique_ptr<Kelvane::Graphics::Graphic>>;
 
+// What a generated mesh is for: drawing it, or colliding with it.
+enum class SplineMeshForm : uint8 { Visual, Collider };
+
 // A decal of the component's "material"; null when the component is not a
 // decal component or its material names no file.
 std::unique_ptr<Kelvane::Graphics::Decal> CreateDecalGraphic(const BundleComponent& decalComponent,
@@ -75,9 +80,10 @@ std::unique_ptr<Kelvane::Graphics::Graphic> CreateMeshGraphic(const BundleCompon
 // points each), built from the spline mesh component's "mesh" (the piece, or
 // a filled spline's border profile), "start_mesh", "final_mesh" and
 // "middle_mesh", all in one new mesh whose reference the caller owns. A
-// filled spline mesh fills every path, closed or not.
+// filled spline mesh fills every path, closed or not, facing as the form says.
 Kelvane::Core::MeshHandle CreateGraphic(const BundleComponent& splinePathComponent,
-    const BundleComponent& splineMeshComponent, Kelvane::Graphics::Visualization& debugDrawing);
+    const BundleComponent& splineMeshComponent, Kelvane::Graphics::Visualization& debugDrawing,
+    SplineMeshForm form);
 
 // Appends one graphic showing the mesh CreateGraphic builds for the pair
 // (the invalid mesh when it builds none), with the spline mesh component's
@@ -96,10 +102,11 @@ void CreateLegacySplineGraphics(GraphicList& graphics, const TrackBundle& bundle
 Kelvane::Core::MeshHandle GenerateMeshAlongSpline(const Legacy::TrackSpline& spline,
     const SplineObjectDefinition& definition, Kelvane::Graphics::Visualization& debugDrawing);
 // The inside of a closed spline at the height of its first sample, framed by
-// the profile of meshFiles[0] when there is one. The border's outline is drawn
-// into the debug drawing. Mesh type 13.
+// the profile of meshFiles[0] when there is one, the fill wound for the form.
+// The border's outline is drawn into the debug drawing. Mesh type 13 (the
+// mesh cache computes its normals from the winding).
 Kelvane::Core::MeshHandle GenerateFilledSplineMesh(const Legacy::TrackSpline& spline,
-    const SplineObjectDefinition& definition, Kelvane::Graphics::Visualization& debugDrawing);
+    const SplineObjectDefinition& definition, Kelvane::Graphics::Visualization& debugDrawing, SplineMeshForm form);
 
 // Catmull-Rom curve through the translations of the control points, looped
 // when the spline is closed or the definition is filled.

@@ -48,7 +48,11 @@ public:
     bool string(Json::string_t& value) { return Store(DynamicStructure(std::move(value))); }
     bool binary(Json::binary_t&) { return Fail("binary values are not JSON"); }
 
-    bool start_object(std::size_t) { return Open(false); }
+    bool start_object(std::size_t)
+    {
+        mRootIsObject = mRootIsObject || mOpen.empty();
+        return Open(false);
+    }
     bool key(Json::string_t& name)
     {
         mOpen.back().name = std::move(name);
@@ -64,6 +68,7 @@ public:
     }
 
     DynamicStructure& Result() { return mResult; }
+    bool RootIsObject() const { return mRootIsObject; }
     const std::string& Failure() const { return mFailure; }
 
 private:
@@ -124,13 +129,16 @@ private:
     std::vector<Container> mOpen;
     DynamicStructure mResult;
     std::string mFailure;
+    bool mRootIsObject = false;
 };
 
-// The parsed value, or Nil with the reason in failure.
-DynamicStructure ConvertJsonText(const std::string& jsonText, std::string& failure)
+// The parsed value, or Nil with the reason in failure; isObject tells
+// whether the value parsed is an object (an empty one reads as Nil).
+DynamicStructure ConvertJsonText(const std::string& jsonText, std::string& failure, bool& isObject)
 {
     JsonToValue converter;
     bool parsed = false;
+    isObject = false;
     try {
         parsed = nlohmann::json::sax_parse(jsonText.begin(), jsonText.end(), &converter);
     }
@@ -142,6 +150,7 @@ DynamicStructure ConvertJsonText(const std::string& jsonText, std::string& failu
         failure = converter.Failure();
         return DynamicStructure();
     }
+    isObject = converter.RootIsObject();
     return std::move(converter.Result());
 }
 
@@ -182,12 +191,19 @@ bool ReadTextFile(const std::string& filepath, std::string& text)
 
 DynamicStructure LoadJsonFile(const std::string& filepath)
 {
+    bool holdsObject = false;
+    return LoadJsonFile(filepath, holdsObject);
+}
+
+DynamicStructure LoadJsonFile(const std::string& filepath, bool& holdsObject)
+{
+    holdsObject = false;
     std::string text;
     if (!ReadTextFile(filepath, text)) {
         return DynamicStructure();
     }
     std::string failure;
-    DynamicStructure value = ConvertJsonText(text, failure);
+    DynamicStructure value = ConvertJsonText(text, failure, holdsObject);
     if (!failure.empty()) {
         Error::TriggerError(__FILE__, __LINE__, "gwDataError: Was unable to parse json file: %s\n\tbecause: %s",
                             filepath.c_str(), failure.c_str());
@@ -198,7 +214,8 @@ DynamicStructure LoadJsonFile(const std::string& filepath)
 DynamicStructure ParseJsonText(const std::string& jsonText)
 {
     std::string failure;
-    DynamicStructure value = ConvertJsonText(jsonText, failure);
+    bool isObject = false;
+    DynamicStructure value = ConvertJsonText(jsonText, failure, isObject);
     if (!failure.empty()) {
         LogInternal(2, "gwDataWarning: Json text was not parsed because: %s", failure.c_str());
     }

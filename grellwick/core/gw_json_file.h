@@ -13,6 +13,9 @@ namespace Grellwick::Core {
 // Nil after a report when the file cannot be read or does not hold one valid
 // JSON value (the report says what was wrong and where).
 DynamicStructure LoadJsonFile(const std::string& filepath);
+// The same; holdsObject tells whether the file holds a JSON object, so that
+// a reader can take an empty object (which reads as Nil) for one.
+DynamicStructure LoadJsonFile(const std::string& filepath, bool& holdsObject);
 
 // Nil when the text is not one valid JSON value. Not an error report: replies
 // from peers and services are parsed here, so the reason is only logged as a

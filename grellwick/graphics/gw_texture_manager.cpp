@@ -327,6 +327,19 @@ void TextureManager::BindOnActiveUnit(TextureHandle handle)
     glBindTexture(GL_TEXTURE_2D, handle.IsValid() ? mTextures.GetResource(handle).texture : 0);
 }
 
+// A texture made anew under the same handle is bound again wherever the
+// table says the handle is bound: deleting the old one left those units empty.
+void TextureManager::RebindUnitsHolding(TextureHandle handle)
+{
+    for (uint8 unit = 0; unit < kTextureUnitCount; ++unit) {
+        if (mBoundTextures[unit] == handle) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            BindOnActiveUnit(handle);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void TextureManager::BindTexture(TextureHandle handle)
 {
     if (mBoundTextures[0] == handle) {
@@ -497,6 +510,7 @@ void TextureManager::ReloadModifiedTextures()
             continue;
         }
         ReplaceImage(mTextures.GetResource(handle), image);
+        RebindUnitsHolding(handle);
     }
 }
 

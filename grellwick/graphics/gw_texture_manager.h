@@ -112,6 +112,7 @@ private:
     void DeleteOpenGLTexture(gwImplementation::TextureData& record);
     TextureHandle AddTexture(const gwImplementation::TextureData& record, const void* pixels);
     void BindOnActiveUnit(TextureHandle handle);
+    void RebindUnitsHolding(TextureHandle handle);
     template <typename Apply> void WithTextureOnUnitZero(TextureHandle handle, Apply&& apply);
 
     Core::ResourceCache<gwImplementation::TextureData, gwImplementation::TextureHandleSaver> mTextures;

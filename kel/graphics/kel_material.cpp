@@ -98,11 +98,12 @@ void BindMaterialTexture(TextureHandle texture, TextureHandle fallback, uint8 un
 
 MaterialHandle LoadMaterial(const std::string& path)
 {
-    const DynamicStructure file = Grellwick::Core::LoadJsonFile(path);
-    if (!file.IsStructure()) {
+    bool holdsObject = false;
+    const DynamicStructure file = Grellwick::Core::LoadJsonFile(path, holdsObject);
+    // An empty object reads as Nil and is read on as the default material.
+    if (!holdsObject) {
         // The JSON reader has reported a file it could not read; say what else was wrong.
-        Grellwick::Core::LogInternal(1, "gwDataWarning: Material file \"%s\" holds %s.", path.c_str(),
-            file.IsNil() ? "no JSON value or an empty object" : "a JSON value that is not an object");
+        Grellwick::Core::LogInternal(1, "gwDataWarning: Material file \"%s\" holds no JSON object.", path.c_str());
         Grellwick::Core::Error::TriggerError(__FILE__, __LINE__, "kelDataError: Failed to load material file: \"%s\".",
             path.c_str());
         return MaterialHandle();

@@ -10,6 +10,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace Kelvane::Graphics {
@@ -113,9 +114,14 @@ void SortByDepth(const std::vector<Graphic*>& graphics, const Matrix4& worldToVi
             list.push_back({GetViewDepth(*graphic, worldToView), graphic});
         }
     }
-    std::sort(opaque.begin(), opaque.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth > b.depth; });
-    std::sort(transparent.begin(), transparent.end(),
-        [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    // A depth that is not a number (a graphic moved to NaN) compares false
+    // either way and would break the sort's ordering: those graphics go last.
+    std::sort(opaque.begin(), opaque.end(), [](const DepthEntry& a, const DepthEntry& b) {
+        return !std::isnan(a.depth) && (std::isnan(b.depth) || a.depth > b.depth);
+    });
+    std::sort(transparent.begin(), transparent.end(), [](const DepthEntry& a, const DepthEntry& b) {
+        return !std::isnan(a.depth) && (std::isnan(b.depth) || a.depth < b.depth);
+    });
 }
 
 void GroupIntoClusters(const std::vector<DepthEntry>& opaque, bool useGraphicShaders, std::vector<Graphic*>& drawnAlone,
@@ -318,12 +324,14 @@ void RenderQueue::RenderGraphicsCluster(std::span<const ClusterEntry> cluster)
     if (!key.mesh.IsValid()) {
         return;
     }
-    const CullingForMaterial culling(ApplyMaterial(key.material));
     if (!key.shader.IsValid() || !useGraphicShaders) {
+        const CullingForMaterial culling(ApplyMaterial(key.material));
         RenderInstanced(key.mesh, cluster);
         return;
     }
+    // The material's values belong to the program that draws with them.
     theShaderManager.PushShader(key.shader);
+    const CullingForMaterial culling(ApplyMaterial(key.material));
     SetInstancedRendering(key.shader, 0);
     for (const ClusterEntry& entry : cluster) {
         PushRendererState();

@@ -50,8 +50,8 @@ struct ClusterEntry {
 float GetViewDepth(const Graphic& graphic, const Grellwick::Math::Matrix4& worldToView);
 
 // The graphics that have all of requiredFlags, split into opaque ones sorted
-// nearest first and transparent ones sorted farthest first. The lists are
-// emptied first.
+// nearest first and transparent ones sorted farthest first; in both, the
+// graphics whose depth is not a number come last. The lists are emptied first.
 void SortByDepth(const std::vector<Graphic*>& graphics, const Grellwick::Math::Matrix4& worldToView,
     uint32 requiredFlags, std::vector<DepthEntry>& opaque, std::vector<DepthEntry>& transparent);
 

@@ -258,9 +258,10 @@ void ProcessRacetrackMesh(const Ferndex::BundleNode& node, const Ferndex::Bundle
         TriggerError(__FILE__, __LINE__, "Error: Expected 'racetrack' node to have a Spline Path component.");
         return;
     }
-    // The mesh built along the path, as the client draws it; its debug lines are not wanted.
+    // The mesh built along the path, wound for the physics; its debug lines are not wanted.
     Kelvane::Graphics::Visualization scratch;
-    const Kelvane::Core::MeshHandle colliderMesh = Ferndex::CreateGraphic(*splinePath, splineMesh, scratch);
+    const Kelvane::Core::MeshHandle colliderMesh =
+        Ferndex::CreateGraphic(*splinePath, splineMesh, scratch, Ferndex::SplineMeshForm::Collider);
     // A further collider replaces the first, mesh and all.
     DeleteCollider();
     Racetrack& racetrack = GetRacetrack();

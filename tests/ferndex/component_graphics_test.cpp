@@ -117,7 +117,7 @@ TEST_F(ComponentGraphics, ColliderOfEveryPathIsOneMeshBuiltWithoutADisplay)
     Kelvane::Graphics::Visualization debugDrawing;
     const GeneratedMesh collider(
         CreateGraphic(ThreePaths(), SplineMeshComponent(DynamicStructure{{"mesh", DynamicStructure(kRoadKey)}}),
-            debugDrawing));
+            debugDrawing, SplineMeshForm::Collider));
     EXPECT_TRUE(errors.Empty());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "no window and no graphics context";
 
@@ -170,7 +170,7 @@ TEST_F(ComponentGraphics, CapMeshesComeFromTheComponentsKeysAndAFinalMeshLikeThe
         ErrorRecorder errors;
         Kelvane::Graphics::Visualization debugDrawing;
         const GeneratedMesh mesh(CreateGraphic(MakeSplinePathComponent({{false, {{0, 0, 0}, {0, 0, -10}}}}),
-            SplineMeshComponent(properties), debugDrawing));
+            SplineMeshComponent(properties), debugDrawing, SplineMeshForm::Visual));
         EXPECT_TRUE(errors.Empty());
         ASSERT_EQ(mesh.Vertices().size(), 5 * 6 + test.capAndJointVertices);
         if (test.startKey != nullptr) {
@@ -194,7 +194,7 @@ TEST_F(ComponentGraphics, FilledSplineMeshFillsAPathThatIsNotMarkedClosed)
         MakeSplinePathComponent({{false, {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}}}}),
         SplineMeshComponent(
             DynamicStructure{{"mesh", DynamicStructure(kProfileKey)}, {"is_filled", DynamicStructure(true)}}),
-        debugDrawing));
+        debugDrawing, SplineMeshForm::Visual));
     EXPECT_TRUE(errors.Empty());
     ASSERT_TRUE(mesh.Handle().IsValid());
     // One band of six vertices a point of the 40-point outline, then the fill.
@@ -245,7 +245,7 @@ TEST_F(ComponentGraphics, ComponentProblemsAreLoggedAndGiveNoMesh)
         LogCapture log("problem_log.txt", "Ferndex");
         ErrorRecorder errors;
         Kelvane::Graphics::Visualization debugDrawing;
-        EXPECT_FALSE(CreateGraphic(test.splinePath, test.splineMesh, debugDrawing).IsValid());
+        EXPECT_FALSE(CreateGraphic(test.splinePath, test.splineMesh, debugDrawing, SplineMeshForm::Visual).IsValid());
         EXPECT_TRUE(errors.Empty()) << "components are logged, not reported";
         EXPECT_TRUE(log.Contains(std::string("Ferndex: ") + test.logged)) << log.Contents();
     }

@@ -188,8 +188,9 @@ TEST(SplineMesh, ProjectedUnwrapMapsTextureCoordinatesFromPositions)
         definition.uvUnwrapScale = {0.5f, 0.25f};
         Kelvane::Graphics::Visualization debugDrawing;
         const Legacy::TrackSpline spline = MakeSpline(Ring(), true);
-        const GeneratedMesh mesh(filled ? GenerateFilledSplineMesh(spline, definition, debugDrawing)
-                                        : GenerateMeshAlongSpline(spline, definition, debugDrawing));
+        const GeneratedMesh mesh(filled
+                ? GenerateFilledSplineMesh(spline, definition, debugDrawing, SplineMeshForm::Visual)
+                : GenerateMeshAlongSpline(spline, definition, debugDrawing));
         ASSERT_FALSE(mesh.Vertices().empty());
         for (const MeshVertex& vertex : mesh.Vertices()) {
             EXPECT_FLOAT_EQ(vertex.u, vertex.position.x * 0.5f);
@@ -208,7 +209,8 @@ TEST(SplineMesh, TrackSurfaceAndFillAreHitByRaysFromAbove)
         GenerateMeshAlongSpline(MakeSpline(bend, false), Definition({kRoad}), debugDrawing));
     SplineObjectDefinition filled = Definition({});
     filled.isFilled = true;
-    const GeneratedMesh fill(GenerateFilledSplineMesh(MakeSpline(Ring(), true), filled, debugDrawing));
+    const GeneratedMesh fill(
+        GenerateFilledSplineMesh(MakeSpline(Ring(), true), filled, debugDrawing, SplineMeshForm::Collider));
 
     const Kelvane::Physics::BoundingVolume surfaceVolume(surface.Handle());
     const Grellwick::Math::Curve centreLine = SplineToCurve(MakeSpline(bend, false), Definition({}));
@@ -229,36 +231,45 @@ TEST(SplineMesh, TrackSurfaceAndFillAreHitByRaysFromAbove)
     EXPECT_TRUE(std::isnan(RayHitHeight(fillVolume, 12, 0, true))) << "outside the ring";
 }
 
-TEST(FilledSpline, FillCoversTheRingFlatAndFacingUp)
+TEST(FilledSpline, FillCoversTheRingFlatFacingUpInEachForm)
 {
     SplineObjectDefinition definition = Definition({});
     definition.isFilled = true;
     const Legacy::TrackSpline spline = MakeSpline(Ring(), true);
-    ErrorRecorder errors;
-    Kelvane::Graphics::Visualization debugDrawing;
-    const GeneratedMesh mesh(GenerateFilledSplineMesh(spline, definition, debugDrawing));
-    EXPECT_TRUE(errors.Empty());
     std::vector<Vector3> outline;
     SplineToCurve(spline, definition).SamplePositions(outline, 10);
     ASSERT_EQ(outline.size(), 80u);
+    for (const SplineMeshForm form : {SplineMeshForm::Visual, SplineMeshForm::Collider}) {
+        const bool visual = form == SplineMeshForm::Visual;
+        SCOPED_TRACE(visual ? "visual" : "collider");
+        ErrorRecorder errors;
+        Kelvane::Graphics::Visualization debugDrawing;
+        const GeneratedMesh mesh(GenerateFilledSplineMesh(spline, definition, debugDrawing, form));
+        EXPECT_TRUE(errors.Empty());
 
-    double area = 0.0;
-    const std::vector<MeshVertex>& vertices = mesh.Vertices();
-    const std::vector<uint32>& indices = mesh.Indices();
-    for (size_t first = 0; first + 2 < indices.size(); first += 3) {
-        const Vector3& a = vertices[indices[first]].position;
-        const Vector3& b = vertices[indices[first + 1]].position;
-        const Vector3& c = vertices[indices[first + 2]].position;
-        area += 0.5 * Grellwick::Math::CrossProductCopy(b - a, c - a).Length();
+        double area = 0.0;
+        const std::vector<MeshVertex>& vertices = mesh.Vertices();
+        const std::vector<uint32>& indices = mesh.Indices();
+        for (size_t first = 0; first + 2 < indices.size(); first += 3) {
+            const Vector3& a = vertices[indices[first]].position;
+            const Vector3& b = vertices[indices[first + 1]].position;
+            const Vector3& c = vertices[indices[first + 2]].position;
+            area += 0.5 * Grellwick::Math::CrossProductCopy(b - a, c - a).Length();
+        }
+        EXPECT_NEAR(area, ShoelaceArea(outline), 1e-3 * ShoelaceArea(outline));
+        // Drawn, the top is the front face (clockwise) and is lit from above;
+        // the collider is wound the way the physics' rays from above hit.
+        EXPECT_EQ(FacingUp(mesh.Data()), !visual);
+        for (const MeshVertex& vertex : vertices) {
+            EXPECT_FLOAT_EQ(vertex.position.y, outline.front().y) << "the fill is flat at the first sample's height";
+            EXPECT_FLOAT_EQ(vertex.u, 0.667f);
+            EXPECT_FLOAT_EQ(vertex.v, 0.419f);
+            if (visual) {
+                EXPECT_NEAR(vertex.normal.y, 1.0f, 1e-5f) << "normals point up";
+            }
+        }
+        EXPECT_TRUE(debugDrawing.GetPersistentLines().empty()) << "only a border draws its outline";
     }
-    EXPECT_NEAR(area, ShoelaceArea(outline), 1e-3 * ShoelaceArea(outline));
-    EXPECT_TRUE(FacingUp(mesh.Data()));
-    for (const MeshVertex& vertex : vertices) {
-        EXPECT_FLOAT_EQ(vertex.position.y, outline.front().y) << "the fill is flat at the first sample's height";
-        EXPECT_FLOAT_EQ(vertex.u, 0.667f);
-        EXPECT_FLOAT_EQ(vertex.v, 0.419f);
-    }
-    EXPECT_TRUE(debugDrawing.GetPersistentLines().empty()) << "only a border draws its outline";
 }
 
 TEST(FilledSpline, BorderProfileOfTwoSegmentsAddsTwoBandsAroundTheOutline)
@@ -272,7 +283,8 @@ TEST(FilledSpline, BorderProfileOfTwoSegmentsAddsTwoBandsAroundTheOutline)
     definition.isFilled = true;
     ErrorRecorder errors;
     Kelvane::Graphics::Visualization debugDrawing;
-    const GeneratedMesh mesh(GenerateFilledSplineMesh(MakeSpline(Ring(), true), definition, debugDrawing));
+    const GeneratedMesh mesh(
+        GenerateFilledSplineMesh(MakeSpline(Ring(), true), definition, debugDrawing, SplineMeshForm::Visual));
     EXPECT_TRUE(errors.Empty());
 
     const size_t outlinePoints = 80;
@@ -345,7 +357,8 @@ TEST(SplineMesh, BadInputIsReportedAndMakesNoMesh)
         ErrorRecorder errors;
         Kelvane::Graphics::Visualization debugDrawing;
         const Kelvane::Core::MeshHandle handle = test.filled
-                                                     ? GenerateFilledSplineMesh(test.spline, definition, debugDrawing)
+                                                     ? GenerateFilledSplineMesh(test.spline, definition, debugDrawing,
+                                                           SplineMeshForm::Visual)
                                                      : GenerateMeshAlongSpline(test.spline, definition, debugDrawing);
         EXPECT_FALSE(handle.IsValid());
         EXPECT_TRUE(errors.Contains(test.report)) << (errors.Empty() ? "no report" : errors.Messages().front());

@@ -73,14 +73,26 @@ TEST(Material, ReadsTheKeysItKnowsAndIgnoresTheRest)
     }
 }
 
+TEST(Material, AnEmptyObjectLoadsAsTheDefaultMaterialWithoutAReport)
+{
+    WriteWholeFile("empty_object.mat", " { } ");
+    ErrorRecorder errors;
+    const MaterialHandle handle = LoadMaterial("empty_object.mat");
+    EXPECT_TRUE(handle.IsValid());
+    EXPECT_TRUE(errors.Empty());
+    ExpectDefaultMaterial(GetMaterialData(handle));
+}
+
 TEST(Material, FilesThatAreNoJsonObjectAreRefusedWithTheirName)
 {
-    WriteWholeFile("empty_object.mat", "{}");
+    WriteWholeFile("empty_array.mat", "[]");
+    WriteWholeFile("null.mat", "null");
     WriteWholeFile("array.mat", "[1, 2]");
     WriteWholeFile("text.mat", "\"glass\"");
     WriteWholeFile("broken.mat", "{\"transparent\": tr");
     WriteWholeFile("binary.mat", std::string("\x00\xFF\xFE{", 4));
-    for (const char* file : {"empty_object.mat", "array.mat", "text.mat", "broken.mat", "binary.mat", "missing.mat"}) {
+    for (const char* file :
+        {"empty_array.mat", "null.mat", "array.mat", "text.mat", "broken.mat", "binary.mat", "missing.mat"}) {
         SCOPED_TRACE(file);
         ErrorRecorder errors;
         EXPECT_FALSE(LoadMaterial(file).IsValid());

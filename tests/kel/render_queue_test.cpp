@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace Kelvane::Graphics;
 using Grellwick::Math::Matrix4;
 using VellmaraTest::Translation;
@@ -65,6 +68,32 @@ TEST(RenderQueue, SortsOpaqueNearestFirstAndTransparentFarthestFirst)
     EXPECT_EQ(Graphics(opaque), (std::vector<Graphic*>{&far, &middle, &near}));
     EXPECT_EQ(Graphics(transparent), (std::vector<Graphic*>{&nearGlass, &farGlass}));
     EXPECT_FLOAT_EQ(GetViewDepth(middle, turned), 5.0f);
+}
+
+TEST(RenderQueue, GraphicsAtNoNumberDepthSortLast)
+{
+    VellmaraTest::WriteWholeFile("lost_glass.mat", R"({"transparent": true})");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Graphic lost, near, alsoLost, far, lostGlass, nearGlass, farGlass;
+    lost.SetObjectToWorld(Translation(0, 0, nan));
+    alsoLost.SetObjectToWorld(Translation(nan, nan, nan));
+    near.SetObjectToWorld(Translation(0, 0, -1));
+    far.SetObjectToWorld(Translation(0, 0, -9));
+    lostGlass.SetObjectToWorld(Translation(0, 0, nan));
+    nearGlass.SetObjectToWorld(Translation(0, 0, -2));
+    farGlass.SetObjectToWorld(Translation(0, 0, -8));
+    for (Graphic* glass : {&lostGlass, &nearGlass, &farGlass}) {
+        glass->SetMaterial("lost_glass.mat");
+    }
+    std::vector<DepthEntry> opaque, transparent;
+    SortByDepth({&lost, &near, &alsoLost, &far, &lostGlass, &nearGlass, &farGlass}, Matrix4(), 0, opaque,
+        transparent);
+    const std::vector<Graphic*> opaqueOrder = Graphics(opaque);
+    ASSERT_EQ(opaqueOrder.size(), 4u);
+    EXPECT_EQ(opaqueOrder[0], &near);
+    EXPECT_EQ(opaqueOrder[1], &far);
+    EXPECT_TRUE(std::isnan(opaque[2].depth) && std::isnan(opaque[3].depth));
+    EXPECT_EQ(Graphics(transparent), (std::vector<Graphic*>{&farGlass, &nearGlass, &lostGlass}));
 }
 
 TEST(RenderQueue, ClusterKeysPutTransparentMaterialsLastThenOrderByMeshMaterialProgram)

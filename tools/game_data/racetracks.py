@@ -31,8 +31,8 @@ from track_bundle import (DECAL_COMPONENT, FINISH_ZONE_COMPONENT, GRID_SPOT_COMP
 from track_pieces import BARRIER_OUTER, COLLIDER, KERB, PIECE_LENGTH, TARMAC, piece_path
 
 PALETTE_MATERIAL = "data/materials/palette64.mat"
-# The track library winds a filled spline's inside for the physics, so that
-# the renderer sees its back from above: the ground's material draws both sides.
+# The ground's material draws both sides: the bands of a filled spline's border
+# face up or down depending on which way its outline runs.
 GROUND_MATERIAL = "data/materials/ground.mat"
 LINE_MATERIAL = "data/materials/start_finish_line.mat"
 LINE_TEXTURE = "data/textures/start_finish_line.png"

@@ -223,7 +223,8 @@ protected:
             else if (component.definitionKey == Keys::SplineMeshComponent) {
                 EXPECT_NE(path, components.end()) << Ferndex::GetNodeName(node);
                 Kelvane::Graphics::Visualization debugDrawing;
-                const Kelvane::Core::MeshHandle mesh = Ferndex::CreateGraphic(*path, component, debugDrawing);
+                const Kelvane::Core::MeshHandle mesh = Ferndex::CreateGraphic(*path, component, debugDrawing,
+                    Ferndex::SplineMeshForm::Visual);
                 EXPECT_TRUE(mesh.IsValid()) << Ferndex::GetNodeName(node);
                 Kelvane::Core::MeshManager::DestroyMesh(mesh);
                 ++made;

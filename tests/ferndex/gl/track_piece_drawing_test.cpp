@@ -1,11 +1,16 @@
-// A track piece generated along a bending spline from its bundle components,
-// drawn through the render queue with its material into a render target.
+// Track meshes generated from their bundle components, drawn through the
+// render queue with their materials into a render target: a piece along a
+// bending spline, and the filled ground lit beside a road.
+#include "kel/gl/effects_fixture.h"
 #include "kel/gl/scene_fixture.h"
 
 #include "ferndex/ferndex_to_kel_graphics.h"
 #include "ferndex/spline_fixtures.h"
+#include "kel/graphics/kel_internal_shaders.h"
 
+#include <array>
 #include <filesystem>
+#include <numbers>
 
 using namespace Ferndex;
 using Grellwick::Core::DynamicStructure;
@@ -18,6 +23,17 @@ namespace {
 
 constexpr const char* kRoadKey = "7a0c0000-0000-4000-8000-000000000001";
 constexpr const char* kPaintKey = "7a0c0000-0000-4000-8000-000000000002";
+constexpr const char* kTopRoadKey = "7a0c0000-0000-4000-8000-000000000003";
+constexpr const char* kBorderKey = "7a0c0000-0000-4000-8000-000000000004";
+constexpr const char* kMatteKey = "7a0c0000-0000-4000-8000-000000000005";
+
+BundleComponent SplineMeshComponent(DynamicStructure properties)
+{
+    BundleComponent component;
+    component.definitionKey = ComponentDefinitionKeys::SplineMeshComponent;
+    component.properties = std::move(properties);
+    return component;
+}
 
 // Lays the road (flat in x and z, running along -z) onto the screen a tenth
 // of its size: its x stays x, its length runs up the screen and its top
@@ -60,6 +76,41 @@ protected:
     }
 };
 
+// The High Detail program lighting track meshes under a sun straight above,
+// seen from above and to the side with back faces culled, as the game draws.
+class LitTrackDrawingTest : public VellmaraTest::EffectsTest {
+protected:
+    void SetUp() override
+    {
+        EffectsTest::SetUp();
+        DataResourceTable::ClearResources();
+        std::filesystem::create_directories("data/materials");
+        // A road whose top is its front face (clockwise seen from above), as
+        // the game's road pieces are, with normals up.
+        const Ferndex::MeshVertex nearLeft = VellmaraTest::FlatVertex(-2, 0, 0);
+        const Ferndex::MeshVertex farRight = VellmaraTest::FlatVertex(2, 0, -1);
+        FerndexTest::WriteMeshFile("data/meshes/top_road.msh",
+            {nearLeft, VellmaraTest::FlatVertex(2, 0, 0), farRight, nearLeft, farRight,
+                VellmaraTest::FlatVertex(-2, 0, -1)},
+            {0, 2, 1, 3, 5, 4});
+        // A flat border profile half a unit wide.
+        FerndexTest::WriteMeshFile("data/meshes/flat_border.msh",
+            {VellmaraTest::FlatVertex(0, 0, 0), VellmaraTest::FlatVertex(0.5f, 0, 0),
+                VellmaraTest::FlatVertex(0.5f, 0, -1)},
+            {0, 1, 2});
+        VellmaraTest::WriteWholeFile("data/materials/matte.mat",
+            R"({"tint_color": "0xFFFF0000", "metalness": 0, "roughness": 1})");
+        GetMasterTable().InsertResource("data/meshes/top_road.msh", 0, Grellwick::Core::UuidFromString(kTopRoadKey), 0);
+        GetMasterTable().InsertResource("data/meshes/flat_border.msh", 0, Grellwick::Core::UuidFromString(kBorderKey), 0);
+        GetMasterTable().InsertResource("data/materials/matte.mat", 0, Grellwick::Core::UuidFromString(kMatteKey), 0);
+    }
+    void TearDown() override
+    {
+        DataResourceTable::ClearResources();
+        EffectsTest::TearDown();
+    }
+};
+
 } // namespace
 
 TEST_F(TrackPieceDrawingTest, GeneratedRoadIsDrawnAlongItsSplineInItsMaterial)
@@ -90,5 +141,51 @@ TEST_F(TrackPieceDrawingTest, GeneratedRoadIsDrawnAlongItsSplineInItsMaterial)
         EXPECT_EQ(ReadGlPixel(x, y), (Pixel{0, 0, 0, 0})) << "off the road at " << away.x << ", " << away.z;
     }
     EndScene();
+    EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+}
+
+TEST_F(LitTrackDrawingTest, TheGroundFacesUpAndIsLitLikeTheRoad)
+{
+    using Kelvane::Graphics::HighDetailShader;
+    OpenWithTarget();
+    ErrorRecorder errors;
+    GraphicList graphics;
+    // The ground left of the road, both in the same matte material.
+    const std::vector<Vector3> groundOutline = {{-9, 0, -5}, {-9, 0, 5}, {-2, 0, 5}, {-2, 0, -5}};
+    CreateSplineGraphic(graphics, FerndexTest::MakeSplinePathComponent({{true, groundOutline}}),
+        SplineMeshComponent(DynamicStructure{{"mesh", DynamicStructure(kBorderKey)},
+            {"material", DynamicStructure(kMatteKey)}, {"is_filled", DynamicStructure(true)}}),
+        Matrix4());
+    CreateSplineGraphic(graphics, FerndexTest::MakeSplinePathComponent({{false, {{4, 0, 5}, {4, 0, -5}}}}),
+        SplineMeshComponent(
+            DynamicStructure{{"mesh", DynamicStructure(kTopRoadKey)}, {"material", DynamicStructure(kMatteKey)}}),
+        Matrix4());
+    ASSERT_EQ(graphics.size(), 2u);
+    VellmaraTest::ScopedShaderValue sun(HighDetailShader, "uSunLightDirection", {0.0f, 1.0f, 0.0f, 0.0f});
+    VellmaraTest::OutsideShadowCascades lit(HighDetailShader);
+    Kelvane::Graphics::Camera camera(std::numbers::pi_v<float> / 2.0f, 0.1f, 100.0f);
+    camera.LookAt({0.0f, 0.0f, 0.0f}, {0.0f, 12.0f, 6.0f}, {0.0f, 1.0f, 0.0f});
+
+    BeginFrame();
+    ASSERT_TRUE(glIsEnabled(GL_CULL_FACE));
+    SetCamera(camera.GetViewToProjection(), camera.GetWorldToView());
+    Kelvane::Graphics::theShaderManager.PushShader(HighDetailShader);
+    Kelvane::Graphics::TheRenderQueue().Render(camera.GetWorldToView(), nullptr, 0, 1);
+    Kelvane::Graphics::theShaderManager.PopShader();
+    const auto pixelOf = [&](const Vector3& point) {
+        const std::array<int, 2> pixel = VellmaraTest::ProjectToPixel(camera, point, kSide);
+        return ReadGlPixel(pixel[0], pixel[1]);
+    };
+    const Pixel road = pixelOf({4, 0, 0});
+    EXPECT_GT(road[0], 150) << "the road is lit";
+    EXPECT_EQ(road[3], 255);
+    for (const Vector3& ground : {Vector3{-5.5f, 0, 0}, Vector3{-4, 0, -3}, Vector3{-7, 0, 3}}) {
+        const Pixel pixel = pixelOf(ground);
+        for (int channel = 0; channel < 4; ++channel) {
+            EXPECT_NEAR(pixel[channel], road[channel], 8) << "ground at x " << ground.x << ", z " << ground.z
+                                                          << ", channel " << channel;
+        }
+    }
+    EndFrame();
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 }

@@ -449,6 +449,30 @@ TEST_F(GlGraphicsTest, ChangedImageFilesAreReloadedAndBrokenOnesKeepTheOldImage)
     theTextureManager.DestroyTexture(texture);
 }
 
+TEST_F(GlGraphicsTest, AReloadedImageIsSampledOnEveryUnitThatHeldIt)
+{
+    OpenWithTarget();
+    WritePng("repainted.png", 4, 4, 0xFF0000FF);
+    const TextureHandle texture = theTextureManager.CreateTextureFromFile("repainted.png", false);
+    theTextureManager.BindTexture(texture, 5);
+    WritePng("repainted.png", 4, 4, 0x00FF00FF);
+    MarkChanged("repainted.png", 10);
+    theTextureManager.ReloadModifiedTextures();
+
+    BeginFrame();
+    // The 2D program samples unit 5 for this quad.
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    const GLint sampler = glGetUniformLocation(static_cast<GLuint>(program), "diffuseTexture");
+    glUniform1i(sampler, 5);
+    Renderer::RenderQuad({0.0f, 0.0f}, {16.0f, 16.0f}, 0xFFFFFFFF, 0.0f, 0.0f, 1.0f, 1.0f);
+    Renderer::EndRendering();
+    glUniform1i(sampler, 0);
+    EXPECT_EQ(ReadPixel(8, 8), (Pixel{0, 255, 0, 255}));
+    UnbindRenderTarget(*mTarget);
+    theTextureManager.DestroyTexture(texture);
+}
+
 TEST_F(GlGraphicsTest, RenderTargetAttachmentsAndMipLevels)
 {
     OpenWindow();

@@ -142,6 +142,34 @@ TEST_F(RenderQueueDrawingTest, OwnProgramsDrawAloneExceptInPassesThatForceOne)
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 }
 
+TEST_F(RenderQueueDrawingTest, AMaterialWithItsOwnProgramGivesThatProgramItsValues)
+{
+    OpenScene();
+    ErrorRecorder errors;
+    WriteWholeFile("painted.vert", VellmaraTest::kSceneVertex);
+    WriteWholeFile("painted.frag", VellmaraTest::kSceneFragment);
+    WriteWholeFile("painted_red.mat",
+        R"({"tint_color": "0xFFFF0000", "vertex_shader": "painted.vert", "fragment_shader": "painted.frag"})");
+    WriteWholeFile("painted_blue.mat",
+        R"({"tint_color": "0xFF0000FF", "vertex_shader": "painted.vert", "fragment_shader": "painted.frag"})");
+    Graphic red, blue;
+    PlaceQuad(red, PixelCenter(64), PixelCenter(128), -0.5f, 0.1f);
+    PlaceQuad(blue, PixelCenter(192), PixelCenter(128), -0.5f, 0.1f);
+    red.SetMaterial("painted_red.mat");
+    blue.SetMaterial("painted_blue.mat");
+    ASSERT_TRUE(red.GetEffectiveShader().IsValid());
+
+    DrawRecorder recorder;
+    BeginScene();
+    RenderQueue();
+    ASSERT_EQ(recorder.Calls().size(), 2u);
+    EXPECT_NE(recorder.Calls()[0].program, mProgram->Program()) << "drawn with the material's program";
+    EXPECT_EQ(ReadGlPixel(64, 128), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadGlPixel(192, 128), (Pixel{0, 0, 255, 255}));
+    EndScene();
+    EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+}
+
 TEST_F(RenderQueueDrawingTest, TransparentGraphicsBlendFarthestFirstOverOpaqueOnes)
 {
     OpenScene();
