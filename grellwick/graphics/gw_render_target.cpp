@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <list>
 
 namespace Grellwick::Graphics {
@@ -31,8 +32,15 @@ GLint MaximumRenderbufferSize()
     return size;
 }
 
-// On the texture bound on unit 0; answers the number of levels available.
-uint32 ApplyMipmapFilter(const RenderTargetData& data)
+// Levels of the full chain down to 1 x 1.
+uint32 FullMipLevelCount(const RenderTargetData& data)
+{
+    const int largestSide = std::max<int>({data.width, data.height, 1});
+    return static_cast<uint32>(std::floor(std::log2(static_cast<double>(largestSide)))) + 1;
+}
+
+// The filters for the texture bound on unit 0; answers the number of levels available.
+uint32 SetMipmapFilter(const RenderTargetData& data)
 {
     if (!data.mipmapsEnabled) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -41,20 +49,34 @@ uint32 ApplyMipmapFilter(const RenderTargetData& data)
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    const int largestSide = std::max<int>(data.width, data.height);
-    return static_cast<uint32>(std::floor(std::log2(static_cast<double>(largestSide)))) + 1;
+    return FullMipLevelCount(data);
 }
 
-// A blank texture of the format, bound on unit 0 with its mipmap filter.
+// The mipmap filter, and the levels made again from level 0.
+uint32 ApplyMipmapFilter(const RenderTargetData& data)
+{
+    const uint32 levels = SetMipmapFilter(data);
+    if (data.mipmapsEnabled) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    return levels;
+}
+
+// The side of a level: half the one above, never below a pixel.
+GLsizei LevelSide(uint16 side, uint16 mipLevel) { return std::max(1, side >> std::min<uint16>(mipLevel, 15)); }
+
+// A texture of the format with every level the target will use, bound on
+// unit 0 with its mipmap filter. Nothing is sent from the CPU: whoever draws
+// into the target clears what it needs cleared.
 TextureHandle CreateAttachmentTexture(RenderTargetData& data, TextureFormat format)
 {
-    const TextureHandle texture = theTextureManager.CreateBlankTexture(data.width, data.height, format);
+    const uint32 levels = data.mipmapsEnabled ? FullMipLevelCount(data) : 1;
+    const TextureHandle texture = theTextureManager.CreateDrawingTexture(data.width, data.height, format, levels);
     Core::LogInternal(3, "Created RenderTarget texture: %d    of format: %d   and size: %dx%d pixels\n",
                       static_cast<int>(texture.GetValue()), static_cast<int>(format),
                       theTextureManager.GetTextureWidth(texture), theTextureManager.GetTextureHeight(texture));
     theTextureManager.BindTexture(texture);
-    data.mipLevelCount = ApplyMipmapFilter(data);
+    data.mipLevelCount = SetMipmapFilter(data);
     return texture;
 }
 
@@ -189,7 +211,7 @@ void BindAllAttachments(RenderTargetData& data, uint16 mipLevel)
         Core::Error::TriggerError(__FILE__, __LINE__, "gwError: RenderTarget FrameBuffer was not complete, won't work. Status: %d",
                                   static_cast<int>(status));
     }
-    glViewport(0, 0, data.width >> mipLevel, data.height >> mipLevel);
+    glViewport(0, 0, LevelSide(data.width, mipLevel), LevelSide(data.height, mipLevel));
 }
 
 void UnbindAllAttachments(RenderTargetData& data)
@@ -235,14 +257,16 @@ template <typename Action> void WithSingleColorAttachment(RenderTargetData& data
 
 } // namespace
 
-RenderTarget::RenderTarget(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat)
+RenderTarget::RenderTarget(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat,
+                           bool mipmapsEnabled, bool manualMipmaps)
 {
-    Create(width, height, colorFormats, depthFormat);
+    Create(width, height, colorFormats, depthFormat, mipmapsEnabled, manualMipmaps);
 }
 
-RenderTarget::RenderTarget(uint16 width, uint16 height, TextureFormat colorFormat, TextureFormat depthFormat)
+RenderTarget::RenderTarget(uint16 width, uint16 height, TextureFormat colorFormat, TextureFormat depthFormat, bool mipmapsEnabled,
+                           bool manualMipmaps)
 {
-    Create(width, height, std::vector<TextureFormat>{colorFormat}, depthFormat);
+    Create(width, height, std::vector<TextureFormat>{colorFormat}, depthFormat, mipmapsEnabled, manualMipmaps);
 }
 
 RenderTarget::~RenderTarget()
@@ -252,16 +276,18 @@ RenderTarget::~RenderTarget()
     }
 }
 
-void RenderTarget::Create(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat)
+void RenderTarget::Create(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat,
+                          bool mipmapsEnabled, bool manualMipmaps)
 {
     if (colorFormats.size() > static_cast<size_t>(kMaximumColorAttachments)) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Expected less than Maximum Attachement for colorFormats.");
     }
     const GLint maximumSize = MaximumRenderbufferSize();
-    if (width >= maximumSize) {
+    // The driver's maximum itself is a size it accepts.
+    if (width > maximumSize) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Expected width to be less than max render buffer size.");
     }
-    if (height >= maximumSize) {
+    if (height > maximumSize) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Expected height to be less than max render buffer size.");
     }
     mData = new RenderTargetData;
@@ -271,6 +297,8 @@ void RenderTarget::Create(uint16 width, uint16 height, const std::vector<Texture
     const size_t count = std::min(colorFormats.size(), static_cast<size_t>(kMaximumColorAttachments));
     std::copy_n(colorFormats.begin(), count, mData->colorFormats);
     mData->depthFormat = depthFormat;
+    mData->mipmapsEnabled = mipmapsEnabled;
+    mData->manualMipmaps = manualMipmaps;
     TargetList().push_back(mData);
     CreateGraphicsObjects(*mData);
 }
@@ -317,8 +345,9 @@ void RenderTarget::BlitMipLevel(RenderTarget& target, uint8 colorIndex, uint16 d
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textureName, sourceMipLevel);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, data.framebuffer);
-    glBlitFramebuffer(0, 0, data.width >> sourceMipLevel, data.height >> sourceMipLevel, 0, 0, data.width >> destinationMipLevel,
-                      data.height >> destinationMipLevel, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, LevelSide(data.width, sourceMipLevel), LevelSide(data.height, sourceMipLevel), 0, 0,
+                      LevelSide(data.width, destinationMipLevel), LevelSide(data.height, destinationMipLevel), GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &source);
 }
@@ -349,6 +378,11 @@ TextureHandle RenderTarget::GetDepthTexture(const RenderTarget& target) { return
 uint16 RenderTarget::GetWidth(const RenderTarget& target) { return target.mData->width; }
 uint16 RenderTarget::GetHeight(const RenderTarget& target) { return target.mData->height; }
 uint32 RenderTarget::GetMipLevelCount(const RenderTarget& target) { return target.mData->mipLevelCount; }
+
+uint16 RenderTarget::GetMaximumSide()
+{
+    return static_cast<uint16>(std::clamp<GLint>(MaximumRenderbufferSize(), 0, std::numeric_limits<uint16>::max()));
+}
 
 void RenderTarget::CreateAllGraphicsContexts()
 {

@@ -48,9 +48,14 @@ namespace Grellwick::Graphics {
 class RenderTarget : public Core::Noncopyable {
 public:
     // Up to four colour formats in attachment order. Needs a live context.
-    RenderTarget(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat);
+    // The mipmap settings are those of SetMipmaps, given here so that the
+    // attachments are made once with every level they will have. The
+    // contents are undefined until something is drawn into the target.
+    RenderTarget(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat,
+                 bool mipmapsEnabled = false, bool manualMipmaps = false);
     // One colour attachment; TextureFormat::None makes a depth-only target.
-    RenderTarget(uint16 width, uint16 height, TextureFormat colorFormat, TextureFormat depthFormat);
+    RenderTarget(uint16 width, uint16 height, TextureFormat colorFormat, TextureFormat depthFormat,
+                 bool mipmapsEnabled = false, bool manualMipmaps = false);
     // Destroys the target when its owner did not.
     ~RenderTarget();
 
@@ -68,6 +73,8 @@ public:
     static uint16 GetWidth(const RenderTarget& target);
     static uint16 GetHeight(const RenderTarget& target);
     static uint32 GetMipLevelCount(const RenderTarget& target);
+    // The largest side the driver gives a target (at most 65535).
+    static uint16 GetMaximumSide();
 
     // Every listed target, in the order they were made; called right after
     // the context and the textures are created and right before they go.
@@ -77,7 +84,8 @@ public:
     gwImplementation::RenderTargetData* GetData() const { return mData; }
 
 private:
-    void Create(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat);
+    void Create(uint16 width, uint16 height, const std::vector<TextureFormat>& colorFormats, TextureFormat depthFormat,
+                bool mipmapsEnabled, bool manualMipmaps);
 
     gwImplementation::RenderTargetData* mData = nullptr;
 };

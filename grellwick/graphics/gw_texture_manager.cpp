@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -271,6 +272,19 @@ TextureHandle TextureManager::CreateBlankTexture(PixelSpace width, PixelSpace he
     return AddTexture(record, pixels.data());
 }
 
+TextureHandle TextureManager::CreateDrawingTexture(PixelSpace width, PixelSpace height, TextureFormat format, uint32 mipLevelCount)
+{
+    if (BytesPerPixel(format) == 0 || !CheckSize(width, height)) {
+        return InvalidTexture();
+    }
+    TextureData record{"", 0, width, height, format, false};
+    mFileWatcher.WatchFile(record.fileName);
+    if (MakeOpenGLTexture(nullptr, std::max<uint32>(mipLevelCount, 1), record)) {
+        BindOnActiveUnit(mBoundTextures[0]);
+    }
+    return mTextures.CreateResource(record, record.fileName);
+}
+
 void TextureManager::DeleteOpenGLTexture(TextureData& record)
 {
     if (record.texture == 0) {
@@ -397,20 +411,34 @@ void TextureManager::Upload(const void* pixels, TextureData& record)
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Invalid imageData passed to GenerateTextureFromOpenGL()");
         return;
     }
+    if (!MakeOpenGLTexture(pixels, 1, record)) {
+        return;
+    }
+    if (record.mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    // Unit 0 shows what the bound-texture table says again, so that a later
+    // bind of the texture recorded there is not skipped while another one
+    // is actually bound.
+    BindOnActiveUnit(mBoundTextures[0]);
+}
+
+bool TextureManager::MakeOpenGLTexture(const void* pixels, uint32 mipLevelCount, TextureData& record)
+{
     if (!gwImplementation::Renderer::IsContextAvailable()) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Cannot create a texture without a graphics context.");
-        return;
+        return false;
     }
     OpenGLFormat format{};
     if (!FindOpenGLFormat(record.format, format)) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: Unspecified or unimplemented texture format.");
-        return;
+        return false;
     }
     GLuint name = 0;
     glGenTextures(1, &name);
     if (name == 0) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Failed assumption that no gl texture names can be 0.");
-        return;
+        return false;
     }
     record.texture = name;
     glBindTexture(GL_TEXTURE_2D, name);
@@ -422,13 +450,13 @@ void TextureManager::Upload(const void* pixels, TextureData& record)
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     }
     glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, record.width, record.height, 0, format.pixelFormat, format.type, pixels);
-    if (record.mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+    for (uint32 level = 1; level < mipLevelCount; ++level) {
+        const GLsizei width = std::max(1, record.width >> level);
+        const GLsizei height = std::max(1, record.height >> level);
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), format.internalFormat, width, height, 0, format.pixelFormat,
+                     format.type, nullptr);
     }
-    // Unit 0 shows what the bound-texture table says again, so that a later
-    // bind of the texture recorded there is not skipped while another one
-    // is actually bound.
-    BindOnActiveUnit(mBoundTextures[0]);
+    return true;
 }
 
 void TextureManager::UploadPixels(const void* pixels, TextureData& record)

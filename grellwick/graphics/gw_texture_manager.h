@@ -73,6 +73,10 @@ public:
                                           bool mipmaps);
     // Opaque white, or 1.0 in every channel for float formats.
     TextureHandle CreateBlankTexture(PixelSpace width, PixelSpace height, TextureFormat format);
+    // A texture that is only ever drawn into: room for mipLevelCount levels
+    // (each half the one above, never below 1 pixel), no pixels sent, so its
+    // contents are undefined until something draws into it.
+    TextureHandle CreateDrawingTexture(PixelSpace width, PixelSpace height, TextureFormat format, uint32 mipLevelCount);
     // Drops one reference; the texture goes with the last one.
     void DestroyTexture(TextureHandle handle);
 
@@ -106,6 +110,9 @@ public:
 
 private:
     void Upload(const void* pixels, gwImplementation::TextureData& record);
+    // A new OpenGL texture for the record, bound on the active unit, with the
+    // pixels (or none) in level 0 and room for the further levels.
+    bool MakeOpenGLTexture(const void* pixels, uint32 mipLevelCount, gwImplementation::TextureData& record);
     void UploadPixels(const void* pixels, gwImplementation::TextureData& record);
     bool OnReloadTexture(gwImplementation::TextureData& record);
     void ReplaceImage(gwImplementation::TextureData& record, gwImplementation::DecodedImage& image);

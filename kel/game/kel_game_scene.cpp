@@ -66,12 +66,18 @@ const Graphics::SkySettings kSceneSky{1.5f, 4.0f, 4.25f, 4.5f, 8.0f, 1.05f, 1.25
 // Render flags the passes ask for: every graphic, or only those shown in environment maps.
 constexpr uint32 kEveryGraphic = 0;
 
-uint16 ScaledSide(int windowSide, uint16 scale)
+bool HasSize(const RenderTarget* target, uint16 width, uint16 height)
 {
-    return static_cast<uint16>(std::max(windowSide, static_cast<int>(GameScene::kMinimumTargetSide)) * scale);
+    return target != nullptr && RenderTarget::GetWidth(*target) == width && RenderTarget::GetHeight(*target) == height;
 }
 
 } // namespace
+
+uint16 ScaledTargetSide(int windowSide, uint16 scale, uint16 maximumSide)
+{
+    const int side = std::max(windowSide, static_cast<int>(GameScene::kMinimumTargetSide)) * scale;
+    return static_cast<uint16>(std::min(side, static_cast<int>(maximumSide)));
+}
 
 GameScene::GameScene(const float& fieldOfView, float nearPlane, float farPlane, bool renderInterfaceToTarget)
     : mCamera(fieldOfView, nearPlane, farPlane)
@@ -118,23 +124,27 @@ void GameScene::OnUpdate(float deltaTime)
     }
 }
 
+// Only the targets whose size or attachments change are made again; an
+// explicit dirty mark remakes both.
 void GameScene::RebuildTargetsWhenNeeded()
 {
-    const uint16 width = ScaledSide(Grellwick::Graphics::ScreenWidth(), mRenderScale);
-    const uint16 height = ScaledSide(Grellwick::Graphics::ScreenHeight(), mRenderScale);
-    const bool sizeChanged = !mSceneTarget || RenderTarget::GetWidth(*mSceneTarget) != width ||
-        RenderTarget::GetHeight(*mSceneTarget) != height;
-    if (!mTargetsDirty && !sizeChanged) {
-        return;
+    const uint16 maximumSide = RenderTarget::GetMaximumSide();
+    const uint16 width = ScaledTargetSide(Grellwick::Graphics::ScreenWidth(), mRenderScale, maximumSide);
+    const uint16 height = ScaledTargetSide(Grellwick::Graphics::ScreenHeight(), mRenderScale, maximumSide);
+    const bool ambientChanged = mSceneTarget &&
+        RenderTarget::GetColorTexture(*mSceneTarget, 1).IsValid() != mAmbientOcclusionEnabled;
+    if (mTargetsDirty || ambientChanged || !HasSize(mSceneTarget.get(), width, height)) {
+        // The second attachment takes the un-occluded ambient light that the
+        // ambient-occlusion pass reads.
+        std::vector<TextureFormat> sceneFormats{TextureFormat::RGBA16F};
+        if (mAmbientOcclusionEnabled) {
+            sceneFormats.push_back(TextureFormat::RGBA16F);
+        }
+        mSceneTarget = std::make_unique<RenderTarget>(width, height, sceneFormats, TextureFormat::Depth24);
     }
-    // The second attachment takes the un-occluded ambient light that the
-    // ambient-occlusion pass reads.
-    std::vector<TextureFormat> sceneFormats{TextureFormat::RGBA16F};
-    if (mAmbientOcclusionEnabled) {
-        sceneFormats.push_back(TextureFormat::RGBA16F);
+    if (mTargetsDirty || !HasSize(mPresentationTarget.get(), width, height)) {
+        mPresentationTarget = std::make_unique<RenderTarget>(width, height, TextureFormat::ARGB8, TextureFormat::Depth24);
     }
-    mSceneTarget = std::make_unique<RenderTarget>(width, height, sceneFormats, TextureFormat::Depth24);
-    mPresentationTarget = std::make_unique<RenderTarget>(width, height, TextureFormat::ARGB8, TextureFormat::Depth24);
     mTargetsDirty = false;
 }
 
@@ -234,6 +244,8 @@ void GameScene::RenderEnvironmentMaps()
     Graphics::theShaderManager.BindShader(Graphics::NoDetailShader);
     Graphics::RenderQueue& queue = Graphics::TheRenderQueue();
     queue.useGraphicShaders = false;
+    // The cubes have no depth: the sky goes in first and the world over it.
+    queue.backgroundFirst = true;
     for (size_t index = 0; index < kEnvironmentMapCount; ++index) {
         Graphics::CubeRenderTarget* map = mEnvironmentMaps[index].get();
         if (map != nullptr &&
@@ -242,6 +254,7 @@ void GameScene::RenderEnvironmentMaps()
         }
     }
     queue.useGraphicShaders = true;
+    queue.backgroundFirst = false;
 }
 
 void GameScene::RenderEnvironmentMap(Graphics::CubeRenderTarget& target)
@@ -417,7 +430,14 @@ void GameScene::OnReloadResources()
 
 void GameScene::EnableShadows(const Graphics::ShadowSettings& settings)
 {
+    // The atlas depends only on the map size and the debug attachment: with
+    // those unchanged the one there is kept, as it takes long to make.
+    const bool sameAtlas = mShadows && settings.mapSize == mShadowSettings.mapSize &&
+        settings.debugColorAttachment == mShadowSettings.debugColorAttachment;
     mShadowSettings = settings;
+    if (sameAtlas) {
+        return;
+    }
     // The new atlas exists before the old one goes.
     std::unique_ptr<Graphics::CascadedShadowMaps> shadows = std::make_unique<Graphics::CascadedShadowMaps>(settings);
     mShadows.swap(shadows);
@@ -434,7 +454,6 @@ void GameScene::EnableAmbientOcclusion()
     }
     mAmbientOcclusionEnabled = true;
     mLitSceneShader = Graphics::HighDetailAmbientOcclusionShader;
-    mTargetsDirty = true;
     Graphics::theShaderManager.SetShaderUniform("uIsAmbientOcclusionEnabled", 1);
 }
 
@@ -445,7 +464,6 @@ void GameScene::DisableAmbientOcclusion()
     }
     mAmbientOcclusionEnabled = false;
     mLitSceneShader = Graphics::HighDetailShader;
-    mTargetsDirty = true;
     Graphics::theShaderManager.SetShaderUniform("uIsAmbientOcclusionEnabled", 0);
 }
 

@@ -41,6 +41,11 @@ struct LightSettings {
     Grellwick::Graphics::Color ambientColor{1.0f, 0.051f, 0.051f, 0.04f};
 };
 
+// A side of the scene's targets: the window's side, at least
+// GameScene::kMinimumTargetSide, times the render scale, and no more than
+// maximumSide (the largest the driver gives).
+uint16 ScaledTargetSide(int windowSide, uint16 scale, uint16 maximumSide);
+
 class GameScene : public Grellwick::Game::GameScene {
 public:
     static constexpr size_t kEnvironmentMapCount = 8;

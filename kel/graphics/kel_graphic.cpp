@@ -125,6 +125,11 @@ void Graphic::SetCastsShadows(bool castsShadows)
     mRenderFlags = castsShadows ? (mRenderFlags | kRenderCastsShadows) : (mRenderFlags & ~kRenderCastsShadows);
 }
 
+void Graphic::SetBackground(bool background)
+{
+    mRenderFlags = background ? (mRenderFlags | kRenderBackground) : (mRenderFlags & ~kRenderBackground);
+}
+
 void Graphic::SetUniform(const std::string& name, const float* values, uint8 count)
 {
     if (count == 0 || count > 16) {

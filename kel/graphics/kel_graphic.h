@@ -33,6 +33,9 @@ constexpr uint32 kRenderTransparent = 1;
 constexpr uint32 kRenderDoubleSided = 2;
 constexpr uint32 kRenderCastsShadows = 8;
 constexpr uint32 kRenderInEnvironment = 16;
+// Behind everything else (the sky): drawn after the opaque graphics, where the
+// depth test leaves only the pixels that none of them covers.
+constexpr uint32 kRenderBackground = 32;
 
 // A per-graphic program value: up to 16 floats, or with a count of 0 an
 // integer held in the first word.
@@ -71,6 +74,7 @@ public:
     // Also hides or shows the direct children (shown only when visible themselves).
     void SetVisible(bool visible);
     void SetCastsShadows(bool castsShadows);
+    void SetBackground(bool background);
     // Values the queue uploads to the graphic's program right after binding it.
     void SetUniform(const std::string& name, const float* values, uint8 count);
     void SetUniform(const std::string& name, int32 value);

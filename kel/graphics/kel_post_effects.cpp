@@ -1,6 +1,5 @@
 #include "kel/graphics/kel_post_effects.h"
 
-#include "grellwick/graphics/gw_screen.h"
 #include "kel/graphics/kel_internal_shaders.h"
 #include "kel/graphics/kel_mesh.h"
 
@@ -31,16 +30,18 @@ std::vector<BloomEffects*>& BloomList()
 }
 
 // A new pair at the size replaces the old one; an empty size leaves none.
-void MakeTargetPair(uint16 width, uint16 height, TextureFormat colorFormat, std::unique_ptr<RenderTarget>& first,
-    std::unique_ptr<RenderTarget>& second)
+// With mipmaps, every level is made at once and rendered into by the passes themselves.
+void MakeTargetPair(uint16 width, uint16 height, TextureFormat colorFormat, bool mipmaps,
+    std::unique_ptr<RenderTarget>& first, std::unique_ptr<RenderTarget>& second)
 {
+    // The old pair goes first, so that two pairs never take memory at once.
+    first.reset();
+    second.reset();
     if (width == 0 || height == 0) {
-        first.reset();
-        second.reset();
         return;
     }
-    first = std::make_unique<RenderTarget>(width, height, colorFormat, TextureFormat::Depth24);
-    second = std::make_unique<RenderTarget>(width, height, colorFormat, TextureFormat::Depth24);
+    first = std::make_unique<RenderTarget>(width, height, colorFormat, TextureFormat::Depth24, mipmaps, mipmaps);
+    second = std::make_unique<RenderTarget>(width, height, colorFormat, TextureFormat::Depth24, mipmaps, mipmaps);
 }
 
 bool HasSize(const std::unique_ptr<RenderTarget>& target, uint16 width, uint16 height)
@@ -100,11 +101,8 @@ void LimitSampledLevels(GLint first, GLint last)
 
 } // namespace
 
-BloomEffects::BloomEffects()
-{
-    CreateTargets(Grellwick::Graphics::ScreenWidth(), Grellwick::Graphics::ScreenHeight());
-    BloomList().push_back(this);
-}
+// The pair is made by the first render, at the scene target's size.
+BloomEffects::BloomEffects() { BloomList().push_back(this); }
 
 BloomEffects::~BloomEffects()
 {
@@ -114,12 +112,7 @@ BloomEffects::~BloomEffects()
 
 void BloomEffects::CreateTargets(uint16 width, uint16 height)
 {
-    MakeTargetPair(width, height, TextureFormat::RGBA16F, mTargetA, mTargetB);
-    if (mTargetA) {
-        // Every level is rendered into by the passes themselves.
-        RenderTarget::SetMipmaps(*mTargetA, true, true);
-        RenderTarget::SetMipmaps(*mTargetB, true, true);
-    }
+    MakeTargetPair(width, height, TextureFormat::RGBA16F, true, mTargetA, mTargetB);
 }
 
 void BloomEffects::DestroyTargets()
@@ -196,10 +189,8 @@ void BloomEffects::AddUp(uint32 levelCount)
     }
 }
 
-AmbientOcclusionEffects::AmbientOcclusionEffects()
-{
-    CreateTargets(Grellwick::Graphics::ScreenWidth(), Grellwick::Graphics::ScreenHeight());
-}
+// The pair is made by the first render, at the scene target's size.
+AmbientOcclusionEffects::AmbientOcclusionEffects() = default;
 
 AmbientOcclusionEffects::~AmbientOcclusionEffects()
 {
@@ -209,7 +200,7 @@ AmbientOcclusionEffects::~AmbientOcclusionEffects()
 
 void AmbientOcclusionEffects::CreateTargets(uint16 width, uint16 height)
 {
-    MakeTargetPair(width, height, TextureFormat::ARGB8, mTargetA, mTargetB);
+    MakeTargetPair(width, height, TextureFormat::ARGB8, false, mTargetA, mTargetB);
 }
 
 void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget)
@@ -248,12 +239,9 @@ void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget)
     RestoreBlendingAndDepth();
 }
 
-void CreatePostEffectsContext()
-{
-    for (BloomEffects* bloom : BloomList()) {
-        bloom->CreateTargets(Grellwick::Graphics::ScreenWidth(), Grellwick::Graphics::ScreenHeight());
-    }
-}
+// Nothing is made here: each effect makes its pair at its next render, at the
+// scene target's size, which the window's size alone does not tell.
+void CreatePostEffectsContext() {}
 
 void DestroyPostEffectsContext()
 {

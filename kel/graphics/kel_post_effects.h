@@ -19,8 +19,8 @@ class BloomEffects : public Grellwick::Core::Noncopyable {
 public:
     using RenderTarget = Grellwick::Graphics::RenderTarget;
 
-    // Makes the target pair at the window's size and joins the list that the
-    // graphics-context hooks rebuild.
+    // Joins the list that the graphics-context hooks release; the target pair
+    // is made by the first render.
     BloomEffects();
     virtual ~BloomEffects();
 
@@ -46,7 +46,7 @@ class AmbientOcclusionEffects : public Grellwick::Core::Noncopyable {
 public:
     using RenderTarget = Grellwick::Graphics::RenderTarget;
 
-    // Makes the target pair at the window's size.
+    // The target pair is made by the first render.
     AmbientOcclusionEffects();
     virtual ~AmbientOcclusionEffects();
 
@@ -66,8 +66,9 @@ private:
     std::unique_ptr<RenderTarget> mTargetB;
 };
 
-// Every bloom effect gets a fresh pair at the window's size, respectively
-// loses its pair; the last and the first of the 3D engine's context hooks.
+// Every bloom effect loses its pair when the context goes and makes a fresh
+// one at its next render; the last and the first of the 3D engine's context
+// hooks.
 void CreatePostEffectsContext();
 void DestroyPostEffectsContext();
 

@@ -28,6 +28,7 @@ constexpr const char* kTransformBlockName = "ubInstancedObjectTransforms";
 struct RenderLists {
     std::vector<DepthEntry> opaque;
     std::vector<DepthEntry> transparent;
+    std::vector<Graphic*> background;
     std::vector<Graphic*> drawnAlone;
     std::vector<ClusterEntry> clusters;
 };
@@ -77,6 +78,20 @@ public:
 private:
     bool mChanged;
 };
+
+// Background graphics leave the opaque list for a list of their own, in order.
+void SplitOffBackground(std::vector<DepthEntry>& opaque, std::vector<Graphic*>& background)
+{
+    background.clear();
+    for (const DepthEntry& entry : opaque) {
+        if (entry.graphic->HasRenderFlags(kRenderBackground)) {
+            background.push_back(entry.graphic);
+        }
+    }
+    if (!background.empty()) {
+        std::erase_if(opaque, [](const DepthEntry& entry) { return entry.graphic->HasRenderFlags(kRenderBackground); });
+    }
+}
 
 bool DrawsAlone(const Graphic& graphic, bool useGraphicShaders)
 {
@@ -211,6 +226,10 @@ void RenderQueue::Render(const Matrix4& worldToView, const Grellwick::Graphics::
 
     RenderLists& lists = Lists();
     SortByDepth(mGraphics, worldToView, requiredFlags, lists.opaque, lists.transparent);
+    SplitOffBackground(lists.opaque, lists.background);
+    if (backgroundFirst) {
+        RenderBackground(lists.background);
+    }
     if (instancingEnabled) {
         GroupIntoClusters(lists.opaque, useGraphicShaders, lists.drawnAlone, lists.clusters);
         for (const Graphic* graphic : lists.drawnAlone) {
@@ -231,9 +250,21 @@ void RenderQueue::Render(const Matrix4& worldToView, const Grellwick::Graphics::
         }
     }
 
+    if (!backgroundFirst) {
+        RenderBackground(lists.background);
+    }
     RenderDecals(depthSource);
     RenderTransparent(lists.transparent);
     PopRendererState();
+}
+
+// Each with its own program when that is a built-in one (the sky's), in
+// every pass.
+void RenderQueue::RenderBackground(const std::vector<Graphic*>& background)
+{
+    for (const Graphic* graphic : background) {
+        RenderGraphic(*graphic);
+    }
 }
 
 void RenderQueue::RenderTransparent(const std::vector<DepthEntry>& transparent)

@@ -2,7 +2,8 @@
 // The one list of every visible 3D graphic, and the drawing of that list for
 // one view: opaque graphics sorted front to back and batched by mesh,
 // material and program into instanced draws (256 transforms a draw through
-// the uniform block "ubInstancedObjectTransforms"), then the decals, then
+// the uniform block "ubInstancedObjectTransforms"), then the background
+// graphics (the sky) where nothing opaque was drawn, then the decals, then
 // transparent graphics back to front, each drawn twice (back faces, then
 // front faces). Main thread only, with the graphics context current.
 
@@ -95,6 +96,10 @@ public:
     // Off (shadow and environment passes): only built-in programs of graphics
     // are bound; everything else draws with the caller's program.
     bool useGraphicShaders = true;
+    // On (passes into targets without depth, such as the environment cubes):
+    // background graphics are drawn before the opaque ones instead of after,
+    // as no depth test would keep them behind.
+    bool backgroundFirst = false;
 
 private:
     void RenderGraphic(const Graphic& graphic);
@@ -106,6 +111,7 @@ private:
     // Binds the material (unless materials are ignored); true when it is
     // double-sided, so culling is off until the caller turns it back on.
     bool ApplyMaterial(MaterialHandle handle) const;
+    void RenderBackground(const std::vector<Graphic*>& background);
     void RenderTransparent(const std::vector<DepthEntry>& transparent);
 
     std::vector<Graphic*> mGraphics;

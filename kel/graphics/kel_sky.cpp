@@ -11,6 +11,9 @@ Sky::Sky(const SkySettings& settings, ShaderHandle skyShader, MeshHandle mesh) :
     SetMesh(mesh);
     SetObjectToWorld(Matrix4());
     SetCastsShadows(false);
+    // Its quad lies on the far plane: drawn last among the opaque graphics it
+    // shades only the pixels they leave uncovered.
+    SetBackground(true);
 }
 
 void Sky::SetSkySettings(const SkySettings& settings)

@@ -1,7 +1,8 @@
 #pragma once
 // The daytime sky: a graphic of the full-screen quad drawn by the render
 // queue with the built-in sky program, an analytic scattering model lit by
-// the scene's sun. It never casts a shadow but shows in environment maps.
+// the scene's sun. It never casts a shadow but shows in environment maps, and
+// it is a background graphic: drawn where nothing opaque is.
 // Main thread only.
 
 #include "kel/graphics/kel_graphic.h"

@@ -14,6 +14,7 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -522,6 +523,10 @@ TEST_F(GlGraphicsTest, ASingleColourAttachmentCanBeDrawnAlone)
 {
     OpenWindow();
     RenderTarget target(32, 32, std::vector<TextureFormat>{TextureFormat::ARGB8, TextureFormat::ARGB8}, TextureFormat::None);
+    // A target's contents are undefined until drawn: both attachments white first.
+    BindRenderTarget(target, 0);
+    RenderTarget::Clear(target, Color(1.0f, 1.0f, 1.0f, 1.0f));
+    UnbindRenderTarget(target);
     BindRenderTarget(target, static_cast<uint8>(1), 0);
     RenderTarget::Clear(target, Color(1.0f, 0.0f, 0.0f, 1.0f));
     UnbindRenderTarget(target, 1);
@@ -533,6 +538,61 @@ TEST_F(GlGraphicsTest, ASingleColourAttachmentCanBeDrawnAlone)
     glBindTexture(GL_TEXTURE_2D, theTextureManager.GetOpenGLTexture(RenderTarget::GetColorTexture(target, 0)));
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    EXPECT_EQ(pixel[2], 255) << "attachment 0 is still the blank white it was made with";
+    EXPECT_EQ(pixel[2], 255) << "attachment 0 is still the white drawn into it before";
     EXPECT_EQ(pixel[0], 255);
+}
+
+TEST_F(GlGraphicsTest, RenderTargetsAtTheEdgesOfTheirSizes)
+{
+    OpenWindow();
+    ErrorRecorder errors;
+    // Long and thin, with every level made at once: its short side reaches
+    // one pixel long before the long side does, and stays one pixel.
+    RenderTarget thin(64, 4, TextureFormat::ARGB8, TextureFormat::Depth24, true, true);
+    ASSERT_EQ(RenderTarget::GetMipLevelCount(thin), 7u);
+    const GLuint color = theTextureManager.GetOpenGLTexture(RenderTarget::GetColorTexture(thin, 0));
+    for (GLint level = 0; level < 7; ++level) {
+        SCOPED_TRACE(level);
+        const GLint width = std::max(1, 64 >> level);
+        const GLint height = std::max(1, 4 >> level);
+        glBindTexture(GL_TEXTURE_2D, color);
+        GLint made[2] = {};
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &made[0]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &made[1]);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(made[0], width);
+        EXPECT_EQ(made[1], height);
+
+        BindRenderTarget(thin, static_cast<uint16>(level));
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], width);
+        EXPECT_EQ(viewport[3], height);
+        // Level 0 is drawn green; every other level is drawn red and then
+        // copied from the one above, so it turns green only when the copy
+        // covers all of it.
+        const bool first = level == 0;
+        glClearColor(first ? 0.0f : 1.0f, first ? 1.0f : 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (!first) {
+            RenderTarget::BlitMipLevel(thin, 0, static_cast<uint16>(level), static_cast<uint16>(level - 1));
+        }
+        UnbindRenderTarget(thin);
+        std::vector<uint8> pixels(static_cast<size_t>(width * height * 4));
+        glBindTexture(GL_TEXTURE_2D, color);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(pixels[pixels.size() - 4], 0);
+        EXPECT_EQ(pixels[pixels.size() - 3], 255);
+    }
+    EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+
+    // A target exactly the driver's largest side is one the driver accepts.
+    const uint16 largest = RenderTarget::GetMaximumSide();
+    ASSERT_GT(largest, 0);
+    {
+        RenderTarget wide(largest, 1, TextureFormat::ARGB8, TextureFormat::None);
+        RenderTarget tall(1, largest, TextureFormat::ARGB8, TextureFormat::None);
+    }
+    EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 }

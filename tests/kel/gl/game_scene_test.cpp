@@ -11,6 +11,7 @@
 #include "kel/graphics/kel_cube_render_target.h"
 #include "kel/graphics/kel_decal.h"
 #include "kel/graphics/kel_internal_shaders.h"
+#include "kel/graphics/kel_sky.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,99 @@ TEST_F(SceneTest, RenderTargetsFollowTheWindowAndTheRenderScale)
     scene.MarkTargetsDirty();
     scene.Update(0.01f);
     EXPECT_NE(scene.GetSceneTarget(), built);
+
+    // Turning occlusion off changes the scene target's attachments, not the
+    // size of either target: the presentation target stays.
+    built = scene.GetSceneTarget();
+    const RenderTarget* presentation = scene.GetPresentationTarget();
+    scene.DisableAmbientOcclusion();
+    scene.Update(0.01f);
+    EXPECT_NE(scene.GetSceneTarget(), built);
+    EXPECT_EQ(scene.GetPresentationTarget(), presentation);
+}
+
+TEST_F(SceneTest, TheShadowAtlasIsMadeAgainOnlyForANewSize)
+{
+    LitScene& scene = MakeScene();
+    const CascadedShadowMaps* shadows = scene.GetShadows();
+    ShadowSettings settings = VellmaraTest::SmallShadows();
+    settings.singlePass = false;
+    scene.EnableShadows(settings);
+    EXPECT_EQ(scene.GetShadows(), shadows);
+    EXPECT_FALSE(scene.GetShadowSettings().singlePass);
+
+    settings.mapSize = 64;
+    scene.EnableShadows(settings);
+    ASSERT_NE(scene.GetShadows(), shadows);
+    EXPECT_EQ(RenderTarget::GetWidth(scene.GetShadows()->GetShadowTarget()), 128);
+}
+
+TEST_F(SceneTest, TheEnvironmentMapShowsTheSky)
+{
+    MakeScene();
+    RunFrame();
+    const Kelvane::Graphics::CubeRenderTarget& map = *mScene->GetEnvironmentMap(0);
+    const int side = Kelvane::Graphics::CubeRenderTarget::GetSize(map);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, Kelvane::Graphics::CubeRenderTarget::GetColorTexture(map));
+    // Looking up (face +Y), at the zenith: a daylight sky, blue well above
+    // red, not the white the cube is cleared to.
+    std::vector<uint8> pixels(static_cast<size_t>(side * side * 4));
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const size_t zenith = (static_cast<size_t>(side / 2) * side + side / 2) * 4;
+    EXPECT_GT(pixels[zenith + 2], pixels[zenith] + 100)
+        << int{pixels[zenith]} << " " << int{pixels[zenith + 1]} << " " << int{pixels[zenith + 2]};
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+TEST_F(SceneTest, TheSkyIsDrawnAfterTheOpaqueWorldAndThePictureStaysTheSame)
+{
+    LitScene& scene = MakeScene();
+    BuildGroundAndBox();
+    // The environment map is drawn in the first frame only, so that the frames
+    // compared differ in nothing but the sky's place in the order.
+    scene.SetEnvironmentMap(0, {16, false, 0});
+    RunFrame();
+    GLint sceneFramebuffer = 0;
+    Grellwick::Graphics::BindRenderTarget(*scene.GetSceneTarget(), 0);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &sceneFramebuffer);
+    Grellwick::Graphics::UnbindRenderTarget(*scene.GetSceneTarget());
+    const GLuint skyProgram = Kelvane::Graphics::theShaderManager.GetShaderProgram(Kelvane::Graphics::SkyShader);
+
+    // The programs of the opaque draws into the scene target, in order.
+    const auto drawFrame = [&] {
+        VellmaraTest::DrawRecorder recorder;
+        std::vector<bool> intoScene;
+        recorder.inspect = [&] {
+            GLint framebuffer = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+            intoScene.push_back(framebuffer == sceneFramebuffer && glIsEnabled(GL_BLEND) == GL_FALSE);
+        };
+        RunFrame();
+        std::vector<GLuint> programs;
+        for (size_t index = 0; index < recorder.Calls().size(); ++index) {
+            if (intoScene[index]) {
+                programs.push_back(recorder.Calls()[index].program);
+            }
+        }
+        return programs;
+    };
+    const std::vector<GLuint> skyLast = drawFrame();
+    const std::vector<uint8> after = ReadPresentedPixels();
+    ASSERT_GE(skyLast.size(), 3u);
+    EXPECT_EQ(skyLast.back(), skyProgram);
+    EXPECT_EQ(std::count(skyLast.begin(), skyLast.end(), skyProgram), 1);
+
+    // As a batch among the others the sky's screen quad, made before the
+    // world's meshes, comes first, and the world is drawn over it: the same
+    // picture.
+    scene.GetSky().SetBackground(false);
+    const std::vector<GLuint> batched = drawFrame();
+    const std::vector<uint8> before = ReadPresentedPixels();
+    ASSERT_EQ(batched.size(), skyLast.size());
+    EXPECT_EQ(batched.front(), skyProgram);
+    EXPECT_TRUE(before == after) << "the picture changed with the sky drawn last";
+    // The sky shows where the world does not reach.
+    EXPECT_NE(Brightness(ReadPresented(kWidth / 2, 2)), Brightness(PixelAt({0.0f, 0.0f, 5.0f})));
 }
 
 TEST_F(SceneTest, AmbientOcclusionTogglesBetweenTheTwoScenePrograms)

@@ -106,6 +106,8 @@ TEST_F(PostEffectsTest, BloomSpreadsABrightSpotOntoItsNeighbours)
     ErrorRecorder errors;
     RenderTarget scene(64, 64, TextureFormat::RGBA16F, TextureFormat::Depth24);
     BloomEffects bloom;
+    // Its targets are made by the first render, at the size the scene needs.
+    EXPECT_EQ(bloom.GetTarget(), nullptr);
     for (const bool afterContextLoss : {false, true}) {
         SCOPED_TRACE(afterContextLoss);
         if (afterContextLoss) {
@@ -130,6 +132,7 @@ TEST_F(PostEffectsTest, BloomSpreadsABrightSpotOntoItsNeighbours)
         ASSERT_NE(bloom.GetTarget(), nullptr);
         EXPECT_EQ(RenderTarget::GetWidth(*bloom.GetTarget()), 100);
         EXPECT_EQ(RenderTarget::GetHeight(*bloom.GetTarget()), 100);
+        EXPECT_EQ(RenderTarget::GetMipLevelCount(*bloom.GetTarget()), 7u);
 
         const float spot = VellmaraTest::ReadFloatPixel(scene, 0, 31, 31)[0];
         const float neighbour = VellmaraTest::ReadFloatPixel(scene, 0, 38, 31)[0];
@@ -148,6 +151,7 @@ TEST_F(PostEffectsTest, AmbientOcclusionDarkensTheCornerAndNothingElse)
     constexpr int kSide = 96;
     RenderTarget scene(kSide, kSide, {TextureFormat::RGBA16F, TextureFormat::RGBA16F}, TextureFormat::Depth24);
     AmbientOcclusionEffects occlusion;
+    EXPECT_EQ(occlusion.GetTarget(), nullptr);
 
     // A matte floor and, behind it, a wall, under a grey sky with the sun off:
     // the only light is the ambient light of the environment.
