@@ -268,6 +268,34 @@ TEST(EntityManagerTest, KillRemovesTheEntityAtTheEndOfThePass)
     EXPECT_EQ(manager.GetGraphics().size(), 2u);
 }
 
+TEST(EntityManagerTest, KillOutsideThePassWaitsUntilTheEntitysStepHasReturned)
+{
+    // A scene may step an entity of its own outside the manager's pass; the
+    // entity's step still runs after its behaviour asked for the removal.
+    Journal journal;
+    TestManager manager;
+    auto* doomed = new JournalEntity(journal, "doomed");
+    auto* other = new JournalEntity(journal, "other");
+    manager.AddEntity(doomed);
+    manager.AddEntity(other);
+    doomed->PushBehavior(new JournalBehavior(*doomed, journal, "below"));
+    doomed->PushBehavior(new KillBehavior(*doomed));
+    journal.clear();
+    doomed->Simulate();
+    EXPECT_EQ(journal, (Journal{"doomed simulate", "below resume", "doomed removed", "doomed deleted", "below remove",
+                                "below deleted"}));
+    EXPECT_EQ(manager.GetEntities(), (std::list<Entity*>{other}));
+
+    // The same straight through the entity's own step.
+    auto* direct = new JournalEntity(journal, "direct");
+    manager.AddEntity(direct);
+    direct->PushBehavior(new KillBehavior(*direct));
+    journal.clear();
+    direct->OnSimulate();
+    EXPECT_EQ(journal, (Journal{"direct simulate", "direct removed", "direct deleted"}));
+    EXPECT_EQ(manager.GetEntities(), (std::list<Entity*>{other}));
+}
+
 TEST(EntityManagerTest, KillWithoutAManagerOnlyPopsItself)
 {
     Journal journal;
