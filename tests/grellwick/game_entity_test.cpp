@@ -127,6 +127,12 @@ TEST(GameTimerTest, StepsDownAndUpInWholeSteps)
 
     EXPECT_FLOAT_EQ(GameTimer::GetSecondsPerStep(), 0.01f);
     EXPECT_FLOAT_EQ(GameTimer(250).GetPercentageOf(GameTimer(1000)), 0.25f);
+
+    // A running timer set to a new count counts down from there.
+    countdown = 20;
+    EXPECT_EQ(countdown, GameTimer(20));
+    EXPECT_FALSE(countdown.DecrementStep());
+    EXPECT_TRUE(countdown.DecrementStep());
 }
 
 TEST(GameTimerTest, MisuseIsReportedAndEndsInABoundedValue)
