@@ -1,6 +1,6 @@
 #include "kel/physics/kel_linear_solver.h"
-#include "kel/game/kel_game_application.h"
 
+#include "kel/game/kel_game_application.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
