@@ -95,7 +95,7 @@ int ProgramMain(int argumentCount, char** arguments)
     const GameSettings commandLine = ParseCommandLine(argumentCount, arguments);
     std::string refusedLogName;
     Grellwick::Core::Logger& logger = Grellwick::Core::Logger::Instance();
-    logger.OpenLogFile(GetUserDataDirectory() + LogFileName(commandLine, refusedLogName));
+    logger.OpenLogFile(GetUserDataDirectory() + LogFileName(commandLine, refusedLogName), true);
     SetLogChannelLevels();
     if (!refusedLogName.empty()) {
         LogLine("Gameplay", 2, "Warning: The log file \"" + refusedLogName +

@@ -92,8 +92,9 @@ public:
     bool AsBooleanWithDefault(bool defaultValue, bool implicitConversion = true) const;
     std::string AsStringWithDefault(const std::string& defaultValue, bool implicitConversion = true) const;
 
-    // For unsigned targets: reports a negative value or one outside
-    // [minimum, maximum] with errorMessage in front, then keeps the low bits.
+    // Reports a value outside [minimum, maximum] (and, for an unsigned
+    // target, a negative one) with errorMessage in front, then keeps the low
+    // bits of the value.
     template <typename T>
     T AsRangedInteger(const std::string& errorMessage, T minimum, T maximum, bool implicitConversion = true) const
     {
@@ -148,7 +149,23 @@ private:
     template <typename T>
     static T CheckRange(int64 value, const std::string& errorMessage, T minimum, T maximum)
     {
-        static_assert(std::is_unsigned_v<T>, "ranged integers are unsigned");
+        static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>, "ranged reads are for integer targets");
+        if constexpr (std::is_signed_v<T>) {
+            if (value < minimum || value > maximum) {
+                Error::TriggerError(__FILE__, __LINE__, "%s (Expected: %lld <= _value(%lld)_ <= %lld", errorMessage.c_str(),
+                                    static_cast<long long>(minimum), static_cast<long long>(value),
+                                    static_cast<long long>(maximum));
+            }
+            return static_cast<T>(value);
+        }
+        else {
+            return CheckUnsignedRange<T>(value, errorMessage, minimum, maximum);
+        }
+    }
+
+    template <typename T>
+    static T CheckUnsignedRange(int64 value, const std::string& errorMessage, T minimum, T maximum)
+    {
         if (value < 0) {
             Error::TriggerError(__FILE__, __LINE__, "%s (Expected _value(%lld) to be greater than 0 for unsigned ranges.",
                                 errorMessage.c_str(), static_cast<long long>(value));

@@ -166,14 +166,14 @@ void Logger::PrintV(const char* format, va_list arguments)
     }
 }
 
-void Logger::OpenLogFile(const std::string& path)
+void Logger::OpenLogFile(const std::string& path, bool truncate)
 {
     std::unique_lock<std::mutex> fileLock(mFileMutex);
     if (mLogFile != nullptr) {
         return;
     }
     mLogFilePath = path;
-    mLogFile = fopen(path.c_str(), "w");
+    mLogFile = fopen(path.c_str(), truncate ? "w" : "a");
     if (mLogFile == nullptr) {
         fileLock.unlock();
         Print("Failed to open file for log: \"%s\".\n", path.c_str());

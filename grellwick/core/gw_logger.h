@@ -60,7 +60,10 @@ public:
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void PrintV(const char* format, va_list arguments);
 
-    void OpenLogFile(const std::string& path);
+    // Opens the log file unless one is open already: emptied first when
+    // truncate is set, else appended to. A failure is printed and logging
+    // goes on without a file.
+    void OpenLogFile(const std::string& path, bool truncate = true);
     // Flushes, closes and reopens the log file for appending, so that everything
     // logged so far is on disk.
     void SaveLogFile();

@@ -65,10 +65,12 @@ void Entity::OnRender()
 
 void Entity::OnSimulate()
 {
+    ++mStepDepth;
     if (EntityBehaviorInterface* top = GetTopBehavior()) {
         top->OnSimulate();
     }
     DeletePoppedBehaviors();
+    EndStep();
 }
 
 void Entity::DrawCollisionShapes()
@@ -88,8 +90,20 @@ void Entity::OnCollide(Entity& other)
 
 void Entity::Simulate()
 {
-    if (IsActive()) {
-        OnSimulate();
+    if (!IsActive()) {
+        return;
+    }
+    ++mStepDepth;
+    OnSimulate();
+    EndStep();
+}
+
+void Entity::EndStep()
+{
+    --mStepDepth;
+    if (mStepDepth == 0 && mManager != nullptr) {
+        // Nothing of this entity may be touched after this call.
+        mManager->RemoveIfPending(this);
     }
 }
 

@@ -38,7 +38,8 @@ public:
     virtual void OnAdd() {}
     virtual void OnRemove() {}
 
-    // OnSimulate when the entity is active.
+    // OnSimulate when the entity is active. A removal asked for from inside
+    // the step (a KillBehavior) waits until the step has returned.
     void Simulate();
 
     // The entity owns the behaviour from now on; the old top is paused.
@@ -67,6 +68,10 @@ private:
 
     EntityBehaviorInterface* GetTopBehavior() const { return mBehaviors.empty() ? nullptr : mBehaviors.back(); }
     void DeletePoppedBehaviors();
+    bool IsInOwnStep() const { return mStepDepth > 0; }
+    // Leaves the step; the outermost end hands a removal asked for during the
+    // step to the manager, which may delete the entity.
+    void EndStep();
 
     // The last is the top.
     std::deque<EntityBehaviorInterface*> mBehaviors;
@@ -76,6 +81,9 @@ private:
     // Set while the manager takes it out, so that an OnRemove asking for the
     // same removal again does not start it over.
     bool mBeingRemoved = false;
+    // Nesting of Simulate and OnSimulate on this entity: while above 0 its
+    // behaviour or a derived step is still running, so it may not be deleted.
+    int mStepDepth = 0;
 };
 
 } // namespace Grellwick::Game

@@ -42,7 +42,9 @@ void EntityManager::RemoveEntity(Entity* entity)
     if (entity == nullptr || entity->mManager != this || entity->mBeingRemoved) {
         return;
     }
-    if (mSafeToRemove) {
+    // An entity inside its own step (its behaviour asking for its removal)
+    // still runs code of its own after this call returns.
+    if (mSafeToRemove && !entity->IsInOwnStep()) {
         RemoveEntityNow(entity);
     }
     else {
@@ -143,9 +145,24 @@ void EntityManager::RemoveEntityNow(Entity* entity)
 void EntityManager::RemovePendingEntities()
 {
     // One at a time: an OnRemove may remove another pending entity itself.
+    // An entity still inside its own step stays pending until it returns.
+    std::set<Entity*> stillStepping;
     while (!mPendingRemovals.empty()) {
         Entity* entity = *mPendingRemovals.begin();
         mPendingRemovals.erase(mPendingRemovals.begin());
+        if (entity->IsInOwnStep()) {
+            stillStepping.insert(entity);
+        }
+        else {
+            RemoveEntityNow(entity);
+        }
+    }
+    mPendingRemovals.merge(stillStepping);
+}
+
+void EntityManager::RemoveIfPending(Entity* entity)
+{
+    if (mSafeToRemove && mPendingRemovals.erase(entity) > 0) {
         RemoveEntityNow(entity);
     }
 }

@@ -26,8 +26,9 @@ public:
     void AddEntity(Entity* entity);
     // The caller keeps owning the entity.
     void AddEntity(Entity& entity);
-    // Now, or at the end of the running pass; an entity this manager does not
-    // hold is ignored.
+    // Now, or at the end of the running pass, or, asked from inside the
+    // entity's own step, once that step has returned; an entity this manager
+    // does not hold is ignored.
     void RemoveEntity(Entity* entity);
     void RemoveAllEntities();
 
@@ -51,6 +52,9 @@ private:
     void TakeOutOfLists(Entity* entity);
     void RemoveEntityNow(Entity* entity);
     void RemovePendingEntities();
+    // Called when an entity's own step has returned: a removal it asked for
+    // outside a pass happens now.
+    void RemoveIfPending(Entity* entity);
     void RunCollisionPass();
 
     std::list<Entity*> mEntities;

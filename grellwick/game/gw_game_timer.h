@@ -16,6 +16,12 @@ public:
 
     GameTimer() = default;
     explicit GameTimer(uint32 milliseconds) : mMilliseconds(milliseconds) {}
+    // Sets the count, as a timer made from it would hold.
+    GameTimer& operator=(uint32 milliseconds)
+    {
+        mMilliseconds = milliseconds;
+        return *this;
+    }
 
     GameTimer& operator+=(uint32 milliseconds)
     {

@@ -34,7 +34,7 @@ public:
     static constexpr const char* BuiltInFontName = gwImplementation::kBuiltInFontName;
 
     // The size is the character size in pixels; the font name is
-    // BuiltInFontName or the path of a TrueType file.
+    // BuiltInFontName (or empty) or the path of a TrueType file.
     Text(const std::string& text, float characterSize, const std::string& fontName);
     ~Text() override;
 
@@ -72,7 +72,8 @@ private:
     void CreateImage();
 
     std::unique_ptr<gwImplementation::TextImageRecord> mImage;
-    std::string mFontName;
+    // A text made with an empty font name draws in the built-in font.
+    std::string mFontName = BuiltInFontName;
     std::string mText;
     Color mBottomColor;
     float mCharacterSize = 0.0f;

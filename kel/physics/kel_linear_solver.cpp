@@ -3,6 +3,7 @@
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
 #include "grellwick/core/gw_unit_test.h"
+#include "kel/game/kel_game_application.h"
 
 #include <cmath>
 #include <cstddef>
@@ -229,7 +230,7 @@ void RunSolverSelfTestOnce()
     SolverVector fakeVector2 = {1, 1, 1};
     SolveAndLog("Performing GaussianElimination2...\n", fakeMatrix2, fakeVector2);
 
-    const std::string header = "Running Extra Gaussian Elimination Test for Kelvane\n";
+    const std::string header = "Running Extra Gaussian Elimination Test for " + Kelvane::VersionString() + "\n";
     LogText("Running gaussian elimination test: ");
     Grellwick::Core::UnitTest::RunTestsNamed(header, "GaussianEliminationTest", "test_results.txt");
 }

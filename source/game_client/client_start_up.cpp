@@ -14,6 +14,7 @@
 #include "source/game_client/development/launcher.h"
 #include "source/game_client/entities_2d/settings_screen_entity.h"
 #include "source/game_client/scenes/scene_manager.h"
+#include "source/network/client_packet_handler.h"
 
 #include <memory>
 #include <string>
@@ -80,6 +81,9 @@ void ReadDeveloperKey()
     const std::string key = Corvanix::Core::Services::LoadFileContents(GetUserDataDirectory() + "developer_key", true);
     LogLine("Gameplay", kLogWarning,
             key.empty() ? "No DeveloperKey was found or loaded." : "[DeveloperKey] successfully loaded.");
+    if (!key.empty()) {
+        Network::ClientPacketHandler::SetUserAccessKey(key, static_cast<uint8>(Network::ServiceType::Developer));
+    }
 }
 
 // The engine's shaders and the shared resources every scene draws and plays

@@ -4,7 +4,9 @@
 #include "source/core/log_line.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
+#include "source/network/client_packet_handler.h"
 #include "source/network/large_payload_handler.h"
+#include "source/network/latency_graphs.h"
 #include "source/network/networked_racecar_controller.h"
 #include "source/network/server_packet_handler.h"
 
@@ -79,6 +81,29 @@ void SendRacecarUpdate()
     }
     const Packet<kRacecarUpdateSize> update = CreateRacecarUpdatePacket(racecarIndex, raceTimer);
     TheNetwork().handler->BroadcastPacket(update.data(), update.size(), Channel::Fast);
+}
+
+// A player's game sends its own racecar to the server while a race is timed.
+void SendLocalRacecarUpdate()
+{
+    const uint32 raceTimer = GameState::RaceSessionState::GetRaceTimer();
+    const ClientPacketHandler* client = GetClientPacketHandler();
+    if (raceTimer == 0 || client == nullptr) {
+        return;
+    }
+    GameState::RacecarIndex racecarIndex = GameState::kInvalidRacecarIndex;
+    client->GetLocalRacecarIndex(racecarIndex);
+    if (!GameState::IsValidRacecarIndex(racecarIndex)) {
+        return;
+    }
+    SendPacket(CreateRacecarUpdatePacket(racecarIndex, raceTimer), Channel::Fast);
+}
+
+void RecordLatencies()
+{
+    VellmaraPacketHandlerInterface& handler = *TheNetwork().handler;
+    PushLatencySample(GetTcpLatencyHistory(), static_cast<float>(handler.GetSafeLatency()), kLatencyHistoryLength);
+    PushLatencySample(GetUdpLatencyHistory(), static_cast<float>(handler.GetFastLatency()), kLatencyHistoryLength);
 }
 
 void LogTrafficWhenChanged()
@@ -223,9 +248,17 @@ void Update()
     network.racecarUpdateTimer += kNetworkStepMilliseconds;
     if (network.racecarUpdateTimer >= kRacecarUpdateInterval) {
         network.racecarUpdateTimer = 0;
-        SendRacecarUpdate();
+        if (IsHosting()) {
+            SendRacecarUpdate();
+        }
+        else {
+            SendLocalRacecarUpdate();
+        }
     }
     LogTrafficWhenChanged();
+    if (!IsHosting()) {
+        RecordLatencies();
+    }
 }
 
 bool IsHosting()
@@ -247,5 +280,14 @@ bool IsConnected()
 }
 
 VellmaraPacketHandlerInterface* GetPacketHandler() { return TheNetwork().handler.get(); }
+
+ClientPacketHandler* GetClientPacketHandler()
+{
+    auto* client = dynamic_cast<ClientPacketHandler*>(TheNetwork().handler.get());
+    if (client == nullptr) {
+        TriggerError(__FILE__, __LINE__, "Expected the clientHandler to be non-null, connection must be a client.");
+    }
+    return client;
+}
 
 } // namespace Vellmara::Network

@@ -13,6 +13,8 @@
 
 namespace Vellmara::Network {
 
+class ClientPacketHandler;
+
 // The length of one network step.
 inline constexpr uint32 kNetworkStepMilliseconds = 10;
 // IsConnecting gives up after this long without a usable safe connection.
@@ -55,7 +57,8 @@ bool SendPacketTo(const Packet<Size>& packet, uint8 connectionId, Channel channe
 // Racecar updates go to the players at this interval.
 inline constexpr uint32 kRacecarUpdateInterval = 200;
 
-// One network step: the handler's time-outs, racecar updates, traffic lines.
+// One network step: the handler's time-outs, racecar updates, traffic lines
+// and, in a player's process, the latency histories.
 void Update();
 
 bool IsHosting();
@@ -63,5 +66,8 @@ bool IsConnecting();
 bool IsConnected();
 // The game handler, or none.
 VellmaraPacketHandlerInterface* GetPacketHandler();
+// The game handler of a player's process; on a server (or with no handler)
+// the error is reported and the result is null.
+ClientPacketHandler* GetClientPacketHandler();
 
 } // namespace Vellmara::Network

@@ -158,6 +158,20 @@ TEST(DynamicStructureTest, RangedIntegersReportOutOfRangeAndKeepLowBits)
     EXPECT_TRUE(errors.Empty());
 }
 
+TEST(DynamicStructureTest, SignedRangedIntegersCompareAsSignedAndKeepLowBits)
+{
+    ErrorRecorder errors;
+    EXPECT_EQ(DynamicStructure(-300).AsRangedInteger<int16>("x", -400, 400), int16{-300});
+    EXPECT_EQ(DynamicStructure(-32768).AsRangedInteger<int16>("x", -32768, 32767), int16{-32768});
+    EXPECT_EQ(DynamicStructure().AsRangedIntegerWithDefault<int32>(-7, "y", -10, 10), -7);
+    EXPECT_TRUE(errors.Empty());
+
+    EXPECT_EQ(DynamicStructure(-5).AsRangedInteger<int8>("offset", -4, 4), int8{-5});
+    EXPECT_EQ(DynamicStructure(40000).AsRangedInteger<int16>("x", -100, 100), int16{-25536});
+    EXPECT_EQ(errors.Messages(), (std::vector<std::string>{"offset (Expected: -4 <= _value(-5)_ <= 4",
+                                                           "x (Expected: -100 <= _value(40000)_ <= 100"}));
+}
+
 TEST(DynamicStructureTest, StrictSettersReportAnotherKindAndReplaceTheValue)
 {
     ErrorRecorder errors;

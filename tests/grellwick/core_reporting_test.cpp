@@ -166,6 +166,20 @@ TEST_F(LogFileTest, SecondOpenKeepsFirstFileAndSaveAppends)
     EXPECT_EQ(Contents(), "gwInternal: before 1\ngwInternal: after\n");
 }
 
+TEST_F(LogFileTest, OpeningEmptiesTheFileOnlyWhenAskedTo)
+{
+    LogInternal(1, "first run");
+    Logger::Instance().CloseLogFile();
+    Logger::Instance().OpenLogFile(mPath, false);
+    LogInternal(1, "second run");
+    EXPECT_EQ(Contents(), "gwInternal: first run\ngwInternal: second run\n");
+
+    Logger::Instance().CloseLogFile();
+    Logger::Instance().OpenLogFile(mPath, true);
+    LogInternal(1, "third run");
+    EXPECT_EQ(Contents(), "gwInternal: third run\n");
+}
+
 TEST_F(LogFileTest, ThreadsNeverInterleaveEntries)
 {
     auto writer = [](const char* word) {

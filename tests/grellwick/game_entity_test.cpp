@@ -127,6 +127,12 @@ TEST(GameTimerTest, StepsDownAndUpInWholeSteps)
 
     EXPECT_FLOAT_EQ(GameTimer::GetSecondsPerStep(), 0.01f);
     EXPECT_FLOAT_EQ(GameTimer(250).GetPercentageOf(GameTimer(1000)), 0.25f);
+
+    // A running timer set to a new count counts down from there.
+    countdown = 20;
+    EXPECT_EQ(countdown, GameTimer(20));
+    EXPECT_FALSE(countdown.DecrementStep());
+    EXPECT_TRUE(countdown.DecrementStep());
 }
 
 TEST(GameTimerTest, MisuseIsReportedAndEndsInABoundedValue)
@@ -266,6 +272,34 @@ TEST(EntityManagerTest, KillRemovesTheEntityAtTheEndOfThePass)
     EXPECT_EQ(manager.GetEntitiesOfType("probe").size(), 2u);
     EXPECT_TRUE(manager.GetEntitiesOfType("probe_doomed").empty());
     EXPECT_EQ(manager.GetGraphics().size(), 2u);
+}
+
+TEST(EntityManagerTest, KillOutsideThePassWaitsUntilTheEntitysStepHasReturned)
+{
+    // A scene may step an entity of its own outside the manager's pass; the
+    // entity's step still runs after its behaviour asked for the removal.
+    Journal journal;
+    TestManager manager;
+    auto* doomed = new JournalEntity(journal, "doomed");
+    auto* other = new JournalEntity(journal, "other");
+    manager.AddEntity(doomed);
+    manager.AddEntity(other);
+    doomed->PushBehavior(new JournalBehavior(*doomed, journal, "below"));
+    doomed->PushBehavior(new KillBehavior(*doomed));
+    journal.clear();
+    doomed->Simulate();
+    EXPECT_EQ(journal, (Journal{"doomed simulate", "below resume", "doomed removed", "doomed deleted", "below remove",
+                                "below deleted"}));
+    EXPECT_EQ(manager.GetEntities(), (std::list<Entity*>{other}));
+
+    // The same straight through the entity's own step.
+    auto* direct = new JournalEntity(journal, "direct");
+    manager.AddEntity(direct);
+    direct->PushBehavior(new KillBehavior(*direct));
+    journal.clear();
+    direct->OnSimulate();
+    EXPECT_EQ(journal, (Journal{"direct simulate", "direct removed", "direct deleted"}));
+    EXPECT_EQ(manager.GetEntities(), (std::list<Entity*>{other}));
 }
 
 TEST(EntityManagerTest, KillWithoutAManagerOnlyPopsItself)

@@ -1,5 +1,6 @@
 #include "kel/physics/kel_linear_solver.h"
 
+#include "kel/game/kel_game_application.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,9 @@ TEST(LinearSolver, SelfTestWritesItsReportOnce)
         {
             Kelvane::Physics::RunSolverSelfTestOnce();
             const std::string report = VellmaraTest::ReadWholeFile("test_results.txt");
-            const bool complete = report.find("Running Extra Gaussian Elimination Test") != std::string::npos &&
+            // The report's first line names the engine's version.
+            const std::string firstLine = "Running Extra Gaussian Elimination Test for " + Kelvane::VersionString() + "\n";
+            const bool complete = report.starts_with(firstLine) &&
                 report.find("GaussianEliminationTest") != std::string::npos &&
                 report.find("FAIL") == std::string::npos;
             std::remove("test_results.txt");

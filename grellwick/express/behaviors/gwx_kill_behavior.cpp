@@ -8,7 +8,8 @@ namespace GrellwickExpress::Behaviors {
 void KillBehavior::OnSimulate()
 {
     // Read everything before popping: this behaviour is deleted once the
-    // entity's step ends, and the entity itself maybe at the end of the pass.
+    // entity's step ends, and the entity itself once its step has returned
+    // (or at the end of the manager's pass).
     Grellwick::Game::Entity& entity = GetEntity();
     Grellwick::Game::EntityManager* manager = entity.GetEntityManager();
     entity.PopBehavior();

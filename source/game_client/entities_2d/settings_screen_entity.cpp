@@ -6,6 +6,8 @@
 #include "grellwick/game/gw_entity_manager.h"
 #include "source/core/input/key_binder.h"
 #include "source/game_client/client_start_up.h"
+#include "source/game_client/scenes/racing_scene.h"
+#include "source/game_client/scenes/scene_manager.h"
 #include "source/game_client/user_interface/checkbox_graphic.h"
 #include "source/game_client/user_interface/interface_placement.h"
 #include "source/game_client/user_interface/slider_bar_graphic.h"
@@ -201,6 +203,13 @@ void SettingsScreenEntity::ApplySettings()
         theApplication->SetWindowProperties(properties);
     }
     GetSettings() = mSettings;
+    // A new controller reads the changed bindings. Without the client's
+    // scenes there is no racecar of the player's to give it to.
+    if (SceneManager::IsCreated()) {
+        if (RacingScene* racing = SceneManager::GetScene<RacingScene>(SceneId::RacingScene)) {
+            racing->AttachPlayerController();
+        }
+    }
 }
 
 void SettingsScreenEntity::OnUpdate(float deltaTime)

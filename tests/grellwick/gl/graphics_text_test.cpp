@@ -75,6 +75,19 @@ TEST_F(GlTextTest, ImagesAreMadeOnlyWhenStringSizeOrFontChange)
     EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
 }
 
+TEST_F(GlTextTest, AnEmptyFontNameDrawsInTheBuiltInFont)
+{
+    OpenWindow();
+    ErrorRecorder errors;
+    Text unnamed("Vellmara", 25.0f, "");
+    const Text named("Vellmara", 25.0f, Text::BuiltInFontName);
+    ASSERT_NE(unnamed.GetImage(), nullptr);
+    EXPECT_EQ(unnamed.GetFontName(), Text::BuiltInFontName);
+    EXPECT_EQ(unnamed.GetPixelWidth(), named.GetPixelWidth());
+    EXPECT_EQ(unnamed.GetPixelHeight(), named.GetPixelHeight());
+    EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+}
+
 TEST_F(GlTextTest, TextsSurviveTheContextGoingAndComingBack)
 {
     OpenWindow();

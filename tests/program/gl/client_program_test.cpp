@@ -77,6 +77,20 @@ TEST_F(ClientProgramTest, StartsLogsItsVersionsAndShutsDownCleanlySavingTheSetti
     EXPECT_NE(settings.find("\"window_width\":1280"), std::string::npos) << settings;
 }
 
+// "--developer" reads the developer key and keeps it as the player's access
+// key; the log names the service, never the key.
+TEST_F(ClientProgramTest, TheDeveloperKeyBecomesThePlayersAccessKeyUnlogged)
+{
+    const std::string key = "client-test-developer-key-7d1e";
+    VellmaraTest::WriteWholeFile(UserFile("developer_key"), key + "\n");
+    ASSERT_EQ(RunUntilTerminated({"--developer"}), 0);
+    const std::string log = ReadWholeFile(UserFile("client_log.txt"));
+    EXPECT_NE(log.find("Gameplay: [DeveloperKey] successfully loaded.\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Network: ClientPacketHandler setting UserAccessKey to Developer service.\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(key), std::string::npos);
+}
+
 TEST_F(ClientProgramTest, ShowsTheSplashAndClosesWithItsWindow)
 {
     const pid_t child = Start({"--x", "30", "--y", "40", "--width", "640", "--height", "360"});

@@ -24,6 +24,7 @@
 #include "source/game_client/scenes/title_scene.h"
 #include "source/game_client/user_interface/interface_placement.h"
 #include "source/game_state/race_session_state.h"
+#include "source/game_state/racecar_controller.h"
 #include "source/game_state/racecar_state.h"
 #include "source/game_state/racetrack_state.h"
 
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -422,6 +424,29 @@ TEST_F(ClientScenesTest, SettingsOpenOverTheTitleAndEscapeOnlyClosesThem)
     EXPECT_FALSE(title->GetSettingsScreen().IsOpen());
     EXPECT_FALSE(Grellwick::Game::GameApplication::IsMarkedForClose());
     EXPECT_TRUE(title->GetPracticeButton().enabled);
+    EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
+}
+
+TEST_F(ClientScenesTest, ClosingTheSettingsGivesThePlayersRacecarANewController)
+{
+    // The race seats the player in racecar 0; the title's settings then
+    // hand it a controller that reads the bindings as they are now.
+    OpenScene(SceneId::RacingScene);
+    RunLoopFrames(2);
+    TapKey(Key::Escape);
+    RunLoopFrames(13);
+    auto* title = SceneManager::GetScene<TitleScene>(SceneId::TitleScene);
+    ASSERT_EQ(Current(), title);
+    GameState::GetRacecar(kPlayerRacecar).SetController(std::make_unique<GameState::NullRacecarController>());
+    Click(title->GetSettingsButton());
+    ASSERT_TRUE(title->GetSettingsScreen().IsOpen());
+    RunLoopFrame();
+    TapKey(Key::Escape);
+    RunLoopFrame();
+    EXPECT_FALSE(title->GetSettingsScreen().IsOpen());
+    EXPECT_NE(dynamic_cast<Vellmara::GameClient::PlayerRacecarController*>(
+                  &GameState::GetRacecar(kPlayerRacecar).GetController()),
+              nullptr);
     EXPECT_TRUE(mErrors.Empty()) << mErrors.Messages().front();
 }
 
