@@ -52,7 +52,7 @@ struct WindowPicture {
 // manager would.
 class DisplayConnection {
 public:
-    DisplayConnection() : mDisplay(XOpenDisplay(nullptr))
+    DisplayConnection() : mDisplay(Open())
     {
         // A window that goes away between two requests is no reason to end
         // the test program, which is Xlib's default answer.
@@ -183,6 +183,15 @@ public:
     }
 
 private:
+    // The virtual display now and then turns a connection away right after
+    // a program's connections closed; a few tries get through.
+    static ::Display* Open()
+    {
+        ::Display* display = nullptr;
+        ProgramTest::WaitFor([&] { return (display = XOpenDisplay(nullptr)) != nullptr; }, std::chrono::seconds(10));
+        return display;
+    }
+
     // Long enough for the slowest frames of the software renderer under the
     // sanitizers to see each step.
     static constexpr std::chrono::milliseconds kAfterFocus{500};
