@@ -77,9 +77,11 @@ void SetLogChannelLevels()
     }
 }
 
-int GameMain(int argumentCount, char** arguments)
+// The command line is the one parsed at the start: parsing it again after
+// the change to the program's folder would lose a racetrack named from the
+// folder the player started in.
+int GameMain(const GameSettings& commandLine, int argumentCount, char** arguments)
 {
-    const GameSettings commandLine = ParseCommandLine(argumentCount, arguments);
     if (commandLine.GetBoolean("server", false) && commandLine.GetBoolean("headless", false)) {
         return GameServer::RunHeadless(argumentCount, arguments) ? 1 : 0;
     }
@@ -103,7 +105,7 @@ int ProgramMain(int argumentCount, char** arguments)
                                    "\" is used.");
     }
     LogVersionLines();
-    const int result = GameMain(argumentCount, arguments);
+    const int result = GameMain(commandLine, argumentCount, arguments);
     LogLine("Gameplay", 0, "Clean shutdown.");
     logger.CloseLogFile();
     return result;

@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
+#include <sstream>
 
 namespace Grellwick::Core {
 
@@ -80,10 +82,13 @@ private:
         bool isArray = false;
     };
 
+    // A number beyond the float range would become infinity, which no JSON
+    // text can hold: the next save of the value would write a file that does
+    // not load.
     static float NearestFloat(double value)
     {
         if (std::fabs(value) > FLT_MAX) {
-            return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+            return value > 0 ? FLT_MAX : -FLT_MAX;
         }
         return static_cast<float>(value);
     }
@@ -187,6 +192,31 @@ bool ReadTextFile(const std::string& filepath, std::string& text)
     return true;
 }
 
+// The path below the value of its first float that is not finite
+// ("car.wheels[1]"; empty for the value itself), with that float in found.
+// Parts deeper than the writer goes are written as { } and not looked at.
+std::optional<std::string> FindNonFiniteFloat(const DynamicStructure& value, int depth, float& found)
+{
+    if (value.IsFloat()) {
+        found = value.AsFloat();
+        return std::isfinite(found) ? std::nullopt : std::optional<std::string>("");
+    }
+    if (depth >= MaximumNestingDepth) {
+        return std::nullopt;
+    }
+    for (size_t index = 0; index < value.AsArray().size(); ++index) {
+        if (auto path = FindNonFiniteFloat(value.AsArray()[index], depth + 1, found)) {
+            return "[" + std::to_string(index) + "]" + *path;
+        }
+    }
+    for (const auto& [name, member] : value.AsStructure()) {
+        if (auto path = FindNonFiniteFloat(member, depth + 1, found)) {
+            return path->empty() || path->front() == '[' ? name + *path : name + "." + *path;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DynamicStructure LoadJsonFile(const std::string& filepath)
@@ -222,9 +252,37 @@ DynamicStructure ParseJsonText(const std::string& jsonText)
     return value;
 }
 
-bool SaveJsonFile(const std::string& filepath, const DynamicStructure& data, bool prettyPrint)
+bool MakeJsonText(const DynamicStructure& data, bool prettyPrint, std::string& text, std::string& problem)
 {
     gwImplementation::SetPrettyTextForm(prettyPrint);
+    text.clear();
+    float nonFinite = 0.0f;
+    if (const std::optional<std::string> path = FindNonFiniteFloat(data, 0, nonFinite)) {
+        problem = (path->empty() ? std::string("the value") : "the member \"" + *path + "\"") + " holds " +
+                  (std::isnan(nonFinite) ? "nan" : nonFinite > 0 ? "inf" : "-inf") + ", which JSON cannot hold";
+        return false;
+    }
+    std::ostringstream stream;
+    stream << data << "\n";
+    // Whatever else the reader would refuse, a string that is not UTF-8 say.
+    if (!nlohmann::json::accept(stream.str())) {
+        problem = "its text would not load back as JSON";
+        return false;
+    }
+    text = stream.str();
+    return true;
+}
+
+bool SaveJsonFile(const std::string& filepath, const DynamicStructure& data, bool prettyPrint)
+{
+    std::string text;
+    std::string problem;
+    if (!MakeJsonText(data, prettyPrint, text, problem)) {
+        Error::TriggerError(__FILE__, __LINE__,
+                            "gwDataError: Was unable to save json file \"%s\" because %s; the file was left as it was.",
+                            filepath.c_str(), problem.c_str());
+        return false;
+    }
     std::ofstream file(filepath, std::ios::out | std::ios::trunc);
     if (!file.is_open()) {
         Error::TriggerError(__FILE__, __LINE__, "gwDataError: Was unable to open file \"%s\" for writing.",
@@ -232,7 +290,7 @@ bool SaveJsonFile(const std::string& filepath, const DynamicStructure& data, boo
         return false;
     }
     errno = 0;
-    file << data << "\n";
+    file << text;
     file.close();
     if (file.fail()) {
         // A full disk or a lost device: the file on disk is not the value.

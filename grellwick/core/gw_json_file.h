@@ -2,7 +2,8 @@
 // Whole JSON files to and from a DynamicStructure. Reading goes through the
 // nlohmann json parser; writing is the value's own text form. JSON numbers
 // written without fraction or exponent become 64-bit Integers, other numbers
-// Floats; an empty array or object becomes Nil.
+// Floats (one beyond the float range becomes the largest float of its sign,
+// so it is written back as a number); an empty array or object becomes Nil.
 
 #include "grellwick/core/gw_dynamic_structure.h"
 
@@ -23,8 +24,15 @@ DynamicStructure LoadJsonFile(const std::string& filepath, bool& holdsObject);
 DynamicStructure ParseJsonText(const std::string& jsonText);
 
 // Sets the process-wide pretty flag of the text form to prettyPrint (it stays
-// so afterwards) and writes the value's text form and a line break. False
-// after a report when the file cannot be opened or written.
+// so afterwards) and makes the value's text form and a line break in text.
+// False, with why in problem, when the text would not load back: a float that
+// is not finite (JSON has no NaN or infinity; the member is named) or text the
+// reader refuses.
+bool MakeJsonText(const DynamicStructure& data, bool prettyPrint, std::string& text, std::string& problem);
+
+// Writes the text that MakeJsonText makes. False after a report when that
+// refuses the value (the file is then left as it was) or when the file cannot
+// be opened or written.
 bool SaveJsonFile(const std::string& filepath, const DynamicStructure& data, bool prettyPrint);
 
 } // namespace Grellwick::Core

@@ -49,9 +49,14 @@ std::string ProgramFolder(const char* programPath)
     return lastSlash == std::string::npos ? path : path.substr(0, lastSlash);
 }
 
-// The racetrack is named relative to the folder the player started from.
-std::string AbsoluteTrackPath(const std::string& path)
+// A racetrack named relative to the folder the player started from is that
+// file, wherever the program runs from later; one not found there is kept as
+// given, relative to the program's folder.
+std::string ResolveTrackPath(const std::string& path)
 {
+    if (!Grellwick::Core::DoesFileExist(path)) {
+        return path;
+    }
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
@@ -64,7 +69,7 @@ GameSettings ParseCommandLine(int argumentCount, const char* const* arguments)
     GameSettings commandLine;
     if (argumentCount == 2 && std::string(arguments[1]).find(".trk") != std::string::npos) {
         commandLine.SetBoolean("developer", true);
-        commandLine.SetString("play_track", AbsoluteTrackPath(arguments[1]));
+        commandLine.SetString("play_track", ResolveTrackPath(arguments[1]));
         Grellwick::Core::ChangeWorkingDirectory(ProgramFolder(arguments[0]));
     }
     // An option's value text is compared with the table entries after the

@@ -16,8 +16,9 @@
 namespace Vellmara {
 
 // Also changes the working folder to the program's folder for the single
-// ".trk" argument; the racetrack path is made absolute first, so it still
-// names the same file afterwards.
+// ".trk" argument; a racetrack path that names a file from the starting
+// folder is made absolute first, so it still names that file afterwards.
+// Parse once: a second parse would resolve against the program's folder.
 GameSettings ParseCommandLine(int argumentCount, const char* const* arguments);
 
 // The racetrack named on the command line for local play; empty unless the

@@ -4,10 +4,14 @@
 // takes the caller's default, so a missing or mistyped key never stops the
 // program. The parsed command line is a GameSettings value too.
 //
-// The file belongs to the player: one that cannot be read as settings is never
-// overwritten. It is kept beside as "<name>.bad" and the current values stay.
-// Saving writes a temporary file and renames it over the old one, so a crash
-// or a full disk leaves either the old or the new file whole.
+// The file belongs to the player and is never lost. One that cannot be read
+// at all (another user's, say) is left as it is and not saved over. One that
+// is not settings is kept beside as "<name>.bad" (then "<name>.bad.1", ...,
+// the newest ten) and the current values stay. A known setting whose value no
+// reader can take gets its default, and the file as the player wrote it is
+// kept the same way before the next save. Saving writes a temporary file and
+// renames it over the old one, so a crash or a full disk leaves either the
+// old or the new file whole.
 
 #include "grellwick/core/gw_defines.h"
 #include "grellwick/core/gw_dynamic_structure.h"
@@ -39,14 +43,20 @@ public:
     // the user data folder. A missing file changes nothing, silently.
     void LoadFromFile(const std::string& fileName);
     // Writes to where LoadFromFile found the file, else to the user data
-    // folder. A failure is logged and the program goes on.
-    void SaveToFile(const std::string& fileName) const;
+    // folder; not at all when that file could not be read. A failure is
+    // logged and the program goes on.
+    void SaveToFile(const std::string& fileName);
 
     const Grellwick::Core::DynamicStructure& GetValues() const { return mSettings; }
 
 private:
     Grellwick::Core::DynamicStructure mSettings;
     bool mUseFileNameAsGiven = false;
+    // The loaded file could not be read, so saving would replace the player's
+    // file with defaults.
+    bool mLeaveFileAsItIs = false;
+    // The loaded file had values set aside; it is kept before it is replaced.
+    bool mKeepFileBeforeSaving = false;
 };
 
 // The process-wide settings, created on first use.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 using namespace Grellwick::Core;
@@ -192,4 +193,47 @@ TEST(JsonFileTest, SaveReportsFilesThatCannotBeOpenedOrWritten)
     EXPECT_FALSE(SaveJsonFile("/dev/full", DynamicStructure("x"), true));
     EXPECT_EQ(errors.Count(), 1u);
     EXPECT_TRUE(errors.Contains("gwDataError: Was unable to write file \"/dev/full\".\n\tbecause: No space left on device"));
+}
+
+// JSON has no NaN or infinity: a save of a value holding one is refused with
+// the member named, and the file saved before stays as it was.
+TEST(JsonFileTest, SaveRefusesWhatWouldNotLoadBackAndKeepsThePreviousFile)
+{
+    ASSERT_TRUE(SaveJsonFile("kept.json", DynamicStructure{{"a", 1}}, true));
+    const std::string previous = ReadWholeFile("kept.json");
+    DynamicStructure wheels;
+    wheels["car"]["wheels"].PushValue(0.5f);
+    wheels["car"]["wheels"].PushValue(std::numeric_limits<float>::quiet_NaN());
+    const struct {
+        DynamicStructure value;
+        std::string named;
+    } cases[] = {
+        {wheels, "the member \"car.wheels[1]\" holds nan"},
+        {DynamicStructure(std::numeric_limits<float>::infinity()), "the value holds inf"},
+        {DynamicStructure{{"speed", -std::numeric_limits<float>::infinity()}}, "the member \"speed\" holds -inf"},
+        {DynamicStructure{{"name", "\xff\xfe"}}, "its text would not load back as JSON"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.named);
+        ErrorRecorder errors;
+        EXPECT_FALSE(SaveJsonFile("kept.json", refused.value, true));
+        ASSERT_EQ(errors.Count(), 1u);
+        EXPECT_TRUE(errors.Contains("Was unable to save json file \"kept.json\" because " + refused.named));
+        EXPECT_EQ(ReadWholeFile("kept.json"), previous);
+    }
+}
+
+// A number beyond the float range reads as the largest float of its sign,
+// which saves and loads back as itself instead of as infinity.
+TEST(JsonFileTest, ANumberBeyondTheFloatRangeStaysFiniteThroughASave)
+{
+    ErrorRecorder errors;
+    const DynamicStructure loaded = LoadText("{\"big\": 1e39, \"small\": -1e300}");
+    EXPECT_EQ(loaded.GetMember("big").AsFloat(false), std::numeric_limits<float>::max());
+    EXPECT_EQ(loaded.GetMember("small").AsFloat(false), -std::numeric_limits<float>::max());
+    ASSERT_TRUE(SaveJsonFile("big.json", loaded, false));
+    const DynamicStructure reloaded = LoadJsonFile("big.json");
+    EXPECT_EQ(reloaded.GetMember("big").AsFloat(false), std::numeric_limits<float>::max());
+    EXPECT_EQ(reloaded.GetMember("small").AsFloat(false), -std::numeric_limits<float>::max());
+    EXPECT_TRUE(errors.Empty());
 }

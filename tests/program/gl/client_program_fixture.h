@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <grp.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -50,7 +52,7 @@ struct WindowPicture {
 // manager would.
 class DisplayConnection {
 public:
-    DisplayConnection() : mDisplay(XOpenDisplay(nullptr))
+    DisplayConnection() : mDisplay(Open())
     {
         // A window that goes away between two requests is no reason to end
         // the test program, which is Xlib's default answer.
@@ -181,6 +183,15 @@ public:
     }
 
 private:
+    // The virtual display now and then turns a connection away right after
+    // a program's connections closed; a few tries get through.
+    static ::Display* Open()
+    {
+        ::Display* display = nullptr;
+        ProgramTest::WaitFor([&] { return (display = XOpenDisplay(nullptr)) != nullptr; }, std::chrono::seconds(10));
+        return display;
+    }
+
     // Long enough for the slowest frames of the software renderer under the
     // sanitizers to see each step.
     static constexpr std::chrono::milliseconds kAfterFocus{500};
@@ -356,12 +367,44 @@ protected:
                        R"({"show_shadows": false, "show_ao": false, "show_bloom": false, "super_sampling": 1})");
     }
 
+    // Later starts run the program as that user, as a player without the
+    // test's rights would run it: the test's folders and a copy of the
+    // display's key become theirs.
+    void RunAsUser(uid_t user, gid_t group)
+    {
+        mUser = {user, group};
+        if (const char* authority = std::getenv("XAUTHORITY"); authority != nullptr && *authority != '\0') {
+            mAuthority = (mRoot / "Xauthority").string();
+            std::filesystem::copy_file(authority, mAuthority, std::filesystem::copy_options::overwrite_existing);
+        }
+        // The test program's temporary folder, open to its owner only, is
+        // opened for the user to pass through.
+        for (const std::filesystem::path& folder : {mRoot.parent_path(), mRoot.parent_path().parent_path()}) {
+            std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+        }
+        lchown(mRoot.c_str(), user, group);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mRoot)) {
+            lchown(entry.path().c_str(), user, group);
+        }
+    }
+
+    std::filesystem::path WorkFolder() const { return mRoot / "work"; }
+
     DisplayConnection mDisplay;
 
 private:
     [[noreturn]] void StartProgram(const std::vector<std::string>& options)
     {
-        std::filesystem::current_path(mRoot / "work");
+        if (mUser && (setgroups(0, nullptr) != 0 || setgid(mUser->second) != 0 || setuid(mUser->first) != 0)) {
+            _exit(126);
+        }
+        if (!mAuthority.empty()) {
+            setenv("XAUTHORITY", mAuthority.c_str(), 1);
+        }
+        // Nothing may throw here: the child would go on as a copy of the test.
+        if (chdir((mRoot / "work").c_str()) != 0) {
+            _exit(126);
+        }
         setenv("XDG_DATA_HOME", (mRoot / "xdg").c_str(), 1);
         setenv("HOME", mRoot.c_str(), 1);
         // Leaks are checked by the test programs; the windowed program ends
@@ -377,6 +420,8 @@ private:
     }
 
     std::filesystem::path mRoot;
+    std::optional<std::pair<uid_t, gid_t>> mUser;
+    std::string mAuthority;
 };
 
 } // namespace VellmaraTest

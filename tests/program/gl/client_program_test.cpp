@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pwd.h>
 #include <string>
 #include <sys/prctl.h>
 #include <vector>
@@ -160,6 +161,99 @@ TEST_F(ClientProgramTest, ADamagedSettingsFileSurvivesAsBad)
     EXPECT_EQ(ReadWholeFile(UserFile("settings.cfg.bad")), "{ \"window_width\": 1600, oops");
     EXPECT_NE(ReadWholeFile(UserFile("settings.cfg")).find("\"window_width\":1280"), std::string::npos);
     EXPECT_NE(ReadWholeFile(UserFile("client_log.txt")).find("settings.cfg.bad"), std::string::npos);
+}
+
+// Values no reader can take, one for each reader (start-up, settings screen,
+// racing scene, camera, player controller), take their defaults with a
+// warning each; the race runs, and the file as the player wrote it is kept
+// under the next free name before the exit save writes the defaults.
+TEST_F(ClientProgramTest, MistypedSettingsTakeTheirDefaultsAndThePlayersFileIsKept)
+{
+    const std::string written = R"({"super_sampling": -1, "music_volume": "", "show_bloom": [1], "field_of_view": "",
+        "window_width": "", "control_throttle": [1], "show_shadows": false, "show_ao": false, "fullscreen": 0})";
+    VellmaraTest::WriteWholeFile(UserFile("settings.cfg"), written);
+    VellmaraTest::WriteWholeFile(UserFile("settings.cfg.bad"), "an earlier damaged file");
+    const pid_t child = Start({"--width", "320", "--height", "180"});
+    const Window window = WaitForWindow(child);
+    ASSERT_NE(window, 0u);
+    // The race's picture is drawn through the camera and the racing scene.
+    const auto showsTheRoad = [&] {
+        const std::array<int, 3> colour = mDisplay.CentreColour(window);
+        const auto [darkest, lightest] = std::minmax({colour[0], colour[1], colour[2]});
+        return darkest > 40 && lightest - darkest < 40;
+    };
+    EXPECT_TRUE(WaitFor(showsTheRoad, 120));
+    kill(child, SIGTERM);
+    ASSERT_EQ(WaitForExit(child), 0);
+
+    const std::string log = ReadWholeFile(UserFile("client_log.txt"));
+    EXPECT_NE(log.find("has entered a Racecar(0, \"Player One\")"), std::string::npos) << log;
+    for (const char* key :
+         {"super_sampling", "music_volume", "show_bloom", "field_of_view", "window_width", "control_throttle"}) {
+        EXPECT_NE(log.find("The setting \"" + std::string(key) + "\" in the \"" + UserFile("settings.cfg") +
+                           "\" file cannot be read"),
+                  std::string::npos)
+            << key << "\n" << log;
+    }
+    EXPECT_NE(log.find("was kept as \"" + UserFile("settings.cfg.bad.1") + "\""), std::string::npos) << log;
+    EXPECT_EQ(ReadWholeFile(UserFile("settings.cfg.bad")), "an earlier damaged file");
+    EXPECT_EQ(ReadWholeFile(UserFile("settings.cfg.bad.1")), written);
+    const std::string saved = ReadWholeFile(UserFile("settings.cfg"));
+    for (const char* value : {"\"super_sampling\":2", "\"music_volume\":0.70000", "\"show_bloom\":true",
+                              "\"field_of_view\":90.00000", "\"control_throttle\":\"UpArrow\"", "\"show_ao\":false"}) {
+        EXPECT_NE(saved.find(value), std::string::npos) << value << "\n" << saved;
+    }
+}
+
+// A settings file the player's program may not read (left by a run under
+// another user) gives the defaults and is not written over at exit.
+TEST_F(ClientProgramTest, ASettingsFileThatCannotBeReadIsLeftAsItIs)
+{
+    const std::string written = R"({"window_width": 320, "window_height": 180})";
+    VellmaraTest::WriteWholeFile(UserFile("settings.cfg"), written);
+    if (geteuid() == 0) {
+        // Root reads any file: the program runs as a user without root's rights.
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        RunAsUser(nobody->pw_uid, nobody->pw_gid);
+        lchown(UserFile("settings.cfg").c_str(), 0, 0);
+        std::filesystem::permissions(UserFile("settings.cfg"), std::filesystem::perms::owner_read |
+                                                                   std::filesystem::perms::owner_write);
+    }
+    else {
+        std::filesystem::permissions(UserFile("settings.cfg"), std::filesystem::perms::none);
+    }
+    ASSERT_EQ(RunUntilTerminated({"--width", "320", "--height", "180"}), 0);
+
+    const std::string log = ReadWholeFile(UserFile("client_log.txt"));
+    EXPECT_NE(log.find("The settings file \"" + UserFile("settings.cfg") + "\" cannot be read: Permission denied"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Gameplay: Clean shutdown."), std::string::npos);
+    std::filesystem::permissions(UserFile("settings.cfg"), std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(ReadWholeFile(UserFile("settings.cfg")), written);
+    EXPECT_FALSE(std::filesystem::exists(UserFile("settings.cfg.bad")));
+}
+
+// A racetrack named relative to the folder the player starts in is raced,
+// though the program runs from its own folder.
+TEST_F(ClientProgramTest, ARacetrackNamedFromTheStartingFolderIsRaced)
+{
+    // The single argument leaves no room for options: the window's size is a setting.
+    VellmaraTest::WriteWholeFile(UserFile("settings.cfg"), R"({"show_shadows": false, "show_ao": false,
+        "show_bloom": false, "super_sampling": 1, "window_width": 320, "window_height": 180})");
+    std::filesystem::create_directories(WorkFolder() / "mine");
+    std::filesystem::copy_file(std::filesystem::path(VELLMARA_DATA_FOLDER) / "racetracks" / "quarry.trk",
+                               WorkFolder() / "mine" / "quarry.trk");
+    const pid_t child = Start({"mine/quarry.trk"});
+    const auto logHas = [this](const std::string& text) {
+        return ReadWholeFile(UserFile("client_log.txt")).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitFor([&] { return logHas("has entered a Racecar(0, \"Player One\")") || logHas("Failed to load"); }, 120));
+    kill(child, SIGTERM);
+    ASSERT_EQ(WaitForExit(child), 0);
+    EXPECT_TRUE(logHas("Loading racetrack \"" + (WorkFolder() / "mine" / "quarry.trk").string() + "\""));
 }
 
 // "--fullscreen" holds for one run; a window size out of range is refused;

@@ -64,16 +64,25 @@ TEST(CommandLineTest, AnEmptyValueIsReportedAndReadsAsZero)
     EXPECT_TRUE(errors.Contains("Invalid value for parameter: input, expected valid, non-empty, string."));
 }
 
+// A racetrack found from the starting folder is named absolutely, so it
+// still names that file from the program's folder; one not found there is
+// kept as given, relative to the program's folder.
 TEST(CommandLineTest, ASingleTrackArgumentPlaysItFromTheProgramFolder)
 {
     const std::filesystem::path startFolder = std::filesystem::current_path();
+    std::filesystem::create_directories("racetracks");
+    VellmaraTest::WriteWholeFile("racetracks/oval.trk", "track");
     const std::map<std::string, std::string> parsed = Parse({"vellmara", "racetracks/oval.trk"});
     const std::filesystem::path programFolder = std::filesystem::current_path();
     std::filesystem::current_path(startFolder);
+    const std::map<std::string, std::string> notFound = Parse({"vellmara", "racetracks/nowhere.trk"});
+    std::filesystem::current_path(startFolder);
+    std::filesystem::remove_all("racetracks");
 
     EXPECT_EQ(parsed.at("developer"), "true");
     EXPECT_EQ(parsed.at("play_track"), (startFolder / "racetracks/oval.trk").string());
     EXPECT_EQ(programFolder, std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(notFound.at("play_track"), "racetracks/nowhere.trk");
 }
 
 TEST(CommandLineTest, TheCommandLineTrackIsKeptForTheRaceToRead)

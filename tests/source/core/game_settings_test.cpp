@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using Vellmara::GameSettings;
 using VellmaraTest::LogCapture;
@@ -20,6 +22,13 @@ using VellmaraTest::WriteWholeFile;
 namespace {
 
 const char* const kFileName = "settings.cfg";
+
+std::string Compact(const Grellwick::Core::DynamicStructure& value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
 
 // Every test starts and ends without settings files in the working folder
 // and the user data folder.
@@ -38,12 +47,15 @@ protected:
         return settings;
     }
 
-private:
+    // Every file whose name starts with the settings file's, kept copies too.
     static void RemoveFiles()
     {
-        for (const std::string& path : {std::string(kFileName), UserFile()}) {
-            for (const char* suffix : {"", ".bad", ".tmp"}) {
-                std::filesystem::remove(path + suffix);
+        for (const std::string& folder : {std::string("."), Vellmara::GetUserDataDirectory()}) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                if (entry.path().filename().string().starts_with(kFileName)) {
+                    std::filesystem::remove(entry.path());
+                }
             }
         }
     }
@@ -133,7 +145,104 @@ TEST_F(GameSettingsTest, ADamagedFileIsKeptAsideAndTheDefaultsAreUsed)
         settings.SaveToFile(kFileName);
         EXPECT_EQ(LoadedWithDefaults().GetInteger("window_width", 0), 1280);
         EXPECT_EQ(ReadWholeFile(UserFile() + ".bad"), damaged.contents);
+        RemoveFiles();
     }
+}
+
+// Each damaged file is kept under a name no later one takes; beyond ten the
+// oldest go first, and the warning names the kept file.
+TEST_F(GameSettingsTest, KeptCopiesTakeTheNextNumberAndTheNewestTenStay)
+{
+    for (int number = 3; number <= 12; ++number) {
+        WriteWholeFile(UserFile() + ".bad." + std::to_string(number), "copy " + std::to_string(number));
+    }
+    WriteWholeFile(UserFile() + ".bad.x", "not a kept copy");
+    WriteWholeFile(UserFile(), "not settings");
+    LogCapture log("settings_log.txt", "Gameplay");
+    LoadedWithDefaults();
+    EXPECT_TRUE(log.Contains("It was kept as \"" + UserFile() + ".bad.13\""));
+    EXPECT_EQ(ReadWholeFile(UserFile() + ".bad.13"), "not settings");
+    EXPECT_FALSE(std::filesystem::exists(UserFile() + ".bad.3"));
+    for (int number = 4; number <= 12; ++number) {
+        EXPECT_EQ(ReadWholeFile(UserFile() + ".bad." + std::to_string(number)), "copy " + std::to_string(number));
+    }
+    EXPECT_EQ(ReadWholeFile(UserFile() + ".bad.x"), "not a kept copy");
+
+    // The first copy is ".bad", the second ".bad.1", whatever else is there.
+    RemoveFiles();
+    for (const char* kept : {".bad", ".bad.1"}) {
+        WriteWholeFile(UserFile(), kept);
+        LoadedWithDefaults();
+        EXPECT_EQ(ReadWholeFile(UserFile() + kept), kept);
+    }
+}
+
+// Every setting the game writes, given a value that no conversion reads (a
+// list, an object, an empty text for a number, a number outside what its
+// reader takes), reads as its default without an error report, with one
+// warning naming the file and the key.
+TEST_F(GameSettingsTest, AValueNoReaderTakesGivesTheDefaultWithOneWarning)
+{
+    GameSettings defaults;
+    defaults.SetDefaults();
+    struct Case {
+        std::string key;
+        std::string value;
+    };
+    std::vector<Case> cases = {{"super_sampling", "-1"}, {"super_sampling", "65536"}, {"super_sampling", "1e10"}};
+    for (auto member = defaults.GetValues().StructureBegin(); member != defaults.GetValues().StructureEnd(); ++member) {
+        cases.push_back({member->first, "[1]"});
+        cases.push_back({member->first, "{\"a\": true}"});
+        if (member->second.IsInteger() || member->second.IsFloat()) {
+            cases.push_back({member->first, "\"\""});
+        }
+    }
+    for (const Case& mistyped : cases) {
+        SCOPED_TRACE(mistyped.key + ": " + mistyped.value);
+        WriteWholeFile(UserFile(), "{ \"" + mistyped.key + "\": " + mistyped.value + " }");
+        LogCapture log("settings_log.txt", "Gameplay");
+        VellmaraTest::ErrorRecorder errors;
+        const GameSettings settings = LoadedWithDefaults();
+        const std::string warning = "Warning: The setting \"" + mistyped.key + "\" in the \"" + UserFile() + "\" file";
+        const std::string logged = log.Contents();
+        EXPECT_NE(logged.find(warning), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(warning), logged.rfind(warning));
+        EXPECT_EQ(Compact(settings.GetValues().GetMember(mistyped.key)),
+                  Compact(defaults.GetValues().GetMember(mistyped.key)));
+        settings.GetBoolean(mistyped.key, false);
+        settings.GetInteger(mistyped.key, 0);
+        settings.GetFloat(mistyped.key, 0.0f);
+        settings.GetString(mistyped.key, "");
+        EXPECT_TRUE(errors.Empty()) << errors.Messages().front();
+    }
+}
+
+// The file as the player wrote it is kept before the save writes the
+// defaults that took the place of the values no reader takes; readable
+// values of another kind are converted, not set aside.
+TEST_F(GameSettingsTest, AFileWithValuesSetAsideIsKeptBeforeTheSave)
+{
+    const std::string written = R"({ "fullscreen": 1, "show_bloom": "true", "field_of_view": 75,
+                                     "music_volume": "", "control_brake": [1] })";
+    WriteWholeFile(UserFile(), written);
+    GameSettings settings = LoadedWithDefaults();
+    EXPECT_TRUE(settings.GetBoolean("fullscreen", false));
+    EXPECT_TRUE(settings.GetBoolean("show_bloom", false));
+    EXPECT_FLOAT_EQ(settings.GetFloat("field_of_view", 0.0f), 75.0f);
+    EXPECT_FLOAT_EQ(settings.GetFloat("music_volume", 0.0f), 0.7f);
+    EXPECT_EQ(settings.GetString("control_brake", ""), "DownArrow");
+    EXPECT_EQ(ReadWholeFile(UserFile()), written);
+
+    LogCapture log("settings_log.txt", "Gameplay");
+    settings.SaveToFile(kFileName);
+    EXPECT_EQ(ReadWholeFile(UserFile() + ".bad"), written);
+    EXPECT_TRUE(log.Contains("was kept as \"" + UserFile() + ".bad\""));
+    const GameSettings reloaded = LoadedWithDefaults();
+    EXPECT_EQ(reloaded.GetString("control_brake", ""), "DownArrow");
+    EXPECT_EQ(reloaded.GetInteger("fullscreen", 0), 1);
+    // A second save has nothing more to keep.
+    GameSettings(reloaded).SaveToFile(kFileName);
+    EXPECT_FALSE(std::filesystem::exists(UserFile() + ".bad.1"));
 }
 
 TEST_F(GameSettingsTest, ASaveThatCannotWriteIsLoggedAndLeavesNothingBehind)
