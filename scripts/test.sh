@@ -74,7 +74,9 @@ run_tests=(ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs
 print_fuzz_executions() {
   local log="$build/Testing/Temporary/LastTest.log"
   [ -f "$log" ] || return 0
-  awk '/^stat::number_of_executed_units:/ { total += $2; targets++ }
+  # run_fuzzer.sh ends with "== <target>: ... stat::number_of_executed_units: N ...".
+  awk '/^== [a-z_]+_fuzzer: / && match($0, /stat::number_of_executed_units: [0-9]+/) {
+         total += substr($0, RSTART + 31, RLENGTH - 31); targets++ }
        END { printf "Fuzz executions: %d in %d targets\n", total, targets }' "$log"
 }
 
