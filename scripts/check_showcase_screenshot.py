@@ -3,7 +3,7 @@
 checks that it ends well and leaves a PNG that is not a single colour.
 
 Usage: check_showcase_screenshot.py PROGRAM
-Needs a display (the tests run under xvfb-run)."""
+Needs a display (the tests run it under scripts/with_display.sh)."""
 import os
 import struct
 import subprocess

@@ -55,9 +55,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export VELLMARA_NONINTERACTIVE=1
 launcher=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb > /dev/null; then
   # The sprite-sheet target uploads its texture through a real window.
-  launcher=(xvfb-run -a -s "-screen 0 640x480x24")
+  launcher=("$root/scripts/with_display.sh")
 fi
 
 print_input() {
