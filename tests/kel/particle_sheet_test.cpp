@@ -173,7 +173,6 @@ TEST_F(ParticleSheetTest, HostileValuesAreReportedAndClampedIntoRange)
             "_value(6000)_ <= 5000"},
         {R"("life_time": 100000000000)", R"("life_time": 1)", "\"life_time\" is out of range for particle \"puff\""},
         {R"("max_fade_out": -5)", R"("life_time": 1)", "\"max_fade_out\" is out of range for particle \"puff\""},
-        {R"("scale": 1e39)", R"("life_time": 1)", "\"scale\" is not a finite number for particle \"puff\""},
         {R"("color": "Chartreuse")", R"("life_time": 1)", "Chartreuse"},
         {"", R"("life_time": 70000, "spawn_rate": 1)", "\"life_time\" is out of range for emitter \"burst\""},
         {"", R"("spawn_rate": -1)", "\"spawn_rate\" is out of range for emitter \"burst\""},
@@ -197,6 +196,14 @@ TEST_F(ParticleSheetTest, HostileValuesAreReportedAndClampedIntoRange)
         EXPECT_LE(burst.lifeTime, kMaximumEmitterTime);
         EXPECT_LE(burst.spawnRate, kMaximumEmitterTime);
         EXPECT_GE(burst.spawnCount, 1);
+    }
+    {
+        // A number beyond the float range reads as the largest float: the scale stays finite.
+        ParticleManager manager;
+        WriteWholeFile("sheet.json", SheetWithPuff(R"("scale": 1e39)", R"("life_time": 1)"));
+        ASSERT_TRUE(manager.LoadParticleSheet("sheet", "sheet.json"));
+        const ParticleDefinition& puff = manager.GetSheet("sheet")->definitions.at("puff");
+        EXPECT_TRUE(std::isfinite(puff.scale.minimum) && std::isfinite(puff.scale.maximum));
     }
     // The nearest value in range is taken.
     ParticleManager manager;
