@@ -57,13 +57,20 @@ fuzz_seconds=60
 
 build_fuzz_targets() {
   # The fuzz targets need clang's libFuzzer: a build of their own.
+  # Line tables are all a crash report needs, and much cheaper to make.
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
     -DVELLMARA_FUZZ=ON -DVELLMARA_TESTS=OFF -DVELLMARA_BENCHMARKS=OFF "${launcher[@]}" &&
     cmake --build "$fuzz_build" -j "$jobs" --target vellmara_fuzz_targets
 }
 
+# The benchmarks measure a Release build and no test runs them, so the
+# sanitizer build leaves them out; line tables (-g1) are enough for the
+# sanitizers' reports and halve the size of what is linked.
 build_tests() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLMARA_SANITIZE=ON \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELLMARA_BENCHMARKS=OFF \
     -DVELLMARA_FUZZ_BUILD="$fuzz_build" -DVELLMARA_FUZZ_SECONDS="$fuzz_seconds" "${launcher[@]}" &&
     cmake --build "$build" -j "$jobs"
 }
