@@ -21,9 +21,7 @@
 
 using namespace Grellwick;
 
-// Leaks inside the system's D-Bus library (reached by SDL) and Mesa's
-// software driver are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
+#include "../support/sanitizer_defaults.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Every test program runs inside a fresh temporary folder that also stands in
 // for the home and user-data folders, so tests that write logs, settings or
 // "test_results.txt" never touch the developer's files.
+#include "support/sanitizer_defaults.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,13 +11,9 @@
 #include <string>
 #include <unistd.h>
 
-// Leaks inside the system's D-Bus library (reached by SDL when a display is
-// present) and Mesa's driver are not ours; every other leak fails the test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:_dri.so\n"; }
-
 // SDL may reach the software driver through EGL and unload it when the
 // window closes; leaks inside an unloaded library cannot be told apart from
-// ours. Keeping the driver libraries loaded lets the suppressions above name
+// ours. Keeping the driver libraries loaded lets the leak suppressions name
 // them.
 void KeepGraphicsDriverLoaded()
 {
