@@ -94,6 +94,10 @@ void CreateGraphicsObjects(RenderTargetData& data)
     if (gwImplementation::Renderer::IsLegacyOpenGL()) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: RenderTarget not supported or implemented in Legacy OpenGL.");
     }
+    // What is queued so far goes to the driver first: a renderer that draws
+    // on threads of its own (the software one) then draws it while the new
+    // textures' memory is made and cleared, instead of after.
+    glFlush();
     glGenFramebuffers(1, &data.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, data.framebuffer);
 

@@ -50,6 +50,25 @@ bool FindOpenGLFormat(TextureFormat format, OpenGLFormat& result)
     return false;
 }
 
+// A texture drawn into gets every level's storage in one call where the
+// context has it: given one image per level, the driver keeps each apart
+// and, once the texture is first used, makes it again whole and copies them
+// over (a second allocation of the whole chain, cleared, on the first frame).
+bool CanMakeEveryLevelAtOnce()
+{
+    return !gwImplementation::Renderer::IsEmbeddedProfile() && (GLEW_VERSION_4_2 || GLEW_ARB_texture_storage);
+}
+
+// Levels of the full chain down to 1 x 1.
+uint32 FullLevelCount(PixelSpace width, PixelSpace height)
+{
+    uint32 levels = 1;
+    for (uint32 side = std::max<uint32>({width, height, 1}); side > 1; side /= 2) {
+        ++levels;
+    }
+    return levels;
+}
+
 void ApplyFilter(TextureFilter filter, bool mipmaps)
 {
     if (filter == TextureFilter::DepthCompare) {
@@ -448,6 +467,11 @@ bool TextureManager::MakeOpenGLTexture(const void* pixels, uint32 mipLevelCount,
     if (!gwImplementation::Renderer::IsEmbeddedProfile()) {
         const GLfloat border[4] = {1.0f, 0.0f, 1.0f, 1.0f};
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    }
+    if (pixels == nullptr && CanMakeEveryLevelAtOnce()) {
+        glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(std::min(mipLevelCount, FullLevelCount(record.width, record.height))),
+                       static_cast<GLenum>(format.internalFormat), record.width, record.height);
+        return true;
     }
     glTexImage2D(GL_TEXTURE_2D, 0, format.internalFormat, record.width, record.height, 0, format.pixelFormat, format.type, pixels);
     for (uint32 level = 1; level < mipLevelCount; ++level) {

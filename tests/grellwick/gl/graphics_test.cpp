@@ -519,6 +519,30 @@ TEST_F(GlGraphicsTest, RenderTargetAttachmentsAndMipLevels)
     EXPECT_EQ(viewport[2], 256);
 }
 
+// The driver is handed each attachment's whole chain of levels at once: made
+// one image at a time, a texture is made again whole on its first use.
+TEST_F(GlGraphicsTest, RenderTargetTexturesAreMadeWithEveryLevelAtOnce)
+{
+    OpenWindow();
+    const auto levelsMadeAtOnce = [](TextureHandle texture) {
+        GLint immutable = GL_FALSE;
+        GLint levels = 0;
+        glBindTexture(GL_TEXTURE_2D, theTextureManager.GetOpenGLTexture(texture));
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return immutable == GL_TRUE ? levels : 0;
+    };
+    RenderTarget mipmapped(1920, 1080, TextureFormat::RGBA16F, TextureFormat::Depth24, true, true);
+    EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetColorTexture(mipmapped, 0)), 11);
+    EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetDepthTexture(mipmapped)), 11);
+
+    RenderTarget plain(300, 200, TextureFormat::ARGB8, TextureFormat::Depth24);
+    EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetColorTexture(plain, 0)), 1);
+    RenderTarget::SetMipmaps(plain, true, true);
+    EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetColorTexture(plain, 0)), 9);
+}
+
 TEST_F(GlGraphicsTest, ASingleColourAttachmentCanBeDrawnAlone)
 {
     OpenWindow();
