@@ -50,10 +50,11 @@ bool FindOpenGLFormat(TextureFormat format, OpenGLFormat& result)
     return false;
 }
 
-// A texture drawn into gets every level's storage in one call where the
-// context has it: given one image per level, the driver keeps each apart
-// and, once the texture is first used, makes it again whole and copies them
-// over (a second allocation of the whole chain, cleared, on the first frame).
+// A texture drawn into at several levels gets every level's storage in one
+// call where the context has it: given one image per level, the driver keeps
+// each apart and, once the texture is first used, makes it again whole and
+// copies them over (a second allocation of the whole chain, cleared, on the
+// first frame).
 bool CanMakeEveryLevelAtOnce()
 {
     return !gwImplementation::Renderer::IsEmbeddedProfile() && (GLEW_VERSION_4_2 || GLEW_ARB_texture_storage);
@@ -468,7 +469,7 @@ bool TextureManager::MakeOpenGLTexture(const void* pixels, uint32 mipLevelCount,
         const GLfloat border[4] = {1.0f, 0.0f, 1.0f, 1.0f};
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     }
-    if (pixels == nullptr && CanMakeEveryLevelAtOnce()) {
+    if (pixels == nullptr && mipLevelCount > 1 && CanMakeEveryLevelAtOnce()) {
         glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(std::min(mipLevelCount, FullLevelCount(record.width, record.height))),
                        static_cast<GLenum>(format.internalFormat), record.width, record.height);
         return true;

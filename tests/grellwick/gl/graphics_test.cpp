@@ -519,8 +519,8 @@ TEST_F(GlGraphicsTest, RenderTargetAttachmentsAndMipLevels)
     EXPECT_EQ(viewport[2], 256);
 }
 
-// The driver is handed each attachment's whole chain of levels at once: made
-// one image at a time, a texture is made again whole on its first use.
+// The driver is handed a mipmapped attachment's whole chain of levels at once:
+// made one image at a time, a texture is made again whole on its first use.
 TEST_F(GlGraphicsTest, RenderTargetTexturesAreMadeWithEveryLevelAtOnce)
 {
     OpenWindow();
@@ -538,7 +538,6 @@ TEST_F(GlGraphicsTest, RenderTargetTexturesAreMadeWithEveryLevelAtOnce)
     EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetDepthTexture(mipmapped)), 11);
 
     RenderTarget plain(300, 200, TextureFormat::ARGB8, TextureFormat::Depth24);
-    EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetColorTexture(plain, 0)), 1);
     RenderTarget::SetMipmaps(plain, true, true);
     EXPECT_EQ(levelsMadeAtOnce(RenderTarget::GetColorTexture(plain, 0)), 9);
 }
