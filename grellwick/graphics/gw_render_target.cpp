@@ -8,7 +8,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <list>
 
@@ -32,12 +31,7 @@ GLint MaximumRenderbufferSize()
     return size;
 }
 
-// Levels of the full chain down to 1 x 1.
-uint32 FullMipLevelCount(const RenderTargetData& data)
-{
-    const int largestSide = std::max<int>({data.width, data.height, 1});
-    return static_cast<uint32>(std::floor(std::log2(static_cast<double>(largestSide)))) + 1;
-}
+uint32 FullMipLevelCount(const RenderTargetData& data) { return Graphics::FullMipLevelCount(data.width, data.height); }
 
 // The filters for the texture bound on unit 0; answers the number of levels available.
 uint32 SetMipmapFilter(const RenderTargetData& data)

@@ -18,6 +18,15 @@ TextureManager theTextureManager;
 TextureHandle BlankTexture() { return theTextureManager.GetBlankTexture(); }
 TextureHandle FlatNormalTexture() { return theTextureManager.GetFlatNormalTexture(); }
 
+uint32 FullMipLevelCount(PixelSpace width, PixelSpace height)
+{
+    uint32 levels = 1;
+    for (uint32 side = std::max<uint32>({width, height, 1}); side > 1; side /= 2) {
+        ++levels;
+    }
+    return levels;
+}
+
 namespace {
 
 using gwImplementation::DecodedImage;
@@ -58,16 +67,6 @@ bool FindOpenGLFormat(TextureFormat format, OpenGLFormat& result)
 bool CanMakeEveryLevelAtOnce()
 {
     return !gwImplementation::Renderer::IsEmbeddedProfile() && (GLEW_VERSION_4_2 || GLEW_ARB_texture_storage);
-}
-
-// Levels of the full chain down to 1 x 1.
-uint32 FullLevelCount(PixelSpace width, PixelSpace height)
-{
-    uint32 levels = 1;
-    for (uint32 side = std::max<uint32>({width, height, 1}); side > 1; side /= 2) {
-        ++levels;
-    }
-    return levels;
 }
 
 void ApplyFilter(TextureFilter filter, bool mipmaps)
@@ -470,7 +469,7 @@ bool TextureManager::MakeOpenGLTexture(const void* pixels, uint32 mipLevelCount,
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     }
     if (pixels == nullptr && mipLevelCount > 1 && CanMakeEveryLevelAtOnce()) {
-        glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(std::min(mipLevelCount, FullLevelCount(record.width, record.height))),
+        glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(std::min(mipLevelCount, FullMipLevelCount(record.width, record.height))),
                        static_cast<GLenum>(format.internalFormat), record.width, record.height);
         return true;
     }

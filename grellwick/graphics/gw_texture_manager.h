@@ -137,4 +137,7 @@ extern TextureManager theTextureManager;
 TextureHandle BlankTexture();
 TextureHandle FlatNormalTexture();
 
+// Levels of a texture's full chain of mipmaps, down to 1 x 1.
+uint32 FullMipLevelCount(PixelSpace width, PixelSpace height);
+
 } // namespace Grellwick::Graphics
