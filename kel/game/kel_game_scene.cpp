@@ -298,7 +298,15 @@ void GameScene::EndPerspectiveRender()
 void GameScene::RenderPostEffects()
 {
     if (mAmbientOcclusionEnabled) {
-        mAmbientOcclusion->Render(*mSceneTarget);
+        // A software renderer draws the occlusion on threads of its own, and
+        // the blur after it waits for that drawing: new bloom targets (the
+        // first frame's, or a new size's) are made in that time instead of
+        // after it.
+        mAmbientOcclusion->Render(*mSceneTarget, [this] {
+            if (mBloomEnabled) {
+                mBloom->PrepareTargets(*mSceneTarget);
+            }
+        });
     }
     if (mBloomEnabled) {
         mBloom->Render(*mSceneTarget);

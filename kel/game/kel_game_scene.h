@@ -113,6 +113,7 @@ public:
     Graphics::CubeRenderTarget* GetEnvironmentMap(size_t mapIndex) const;
     const EnvironmentMapSettings& GetEnvironmentMapSettings(size_t mapIndex) const;
     Graphics::Sky& GetSky() const { return *mSky; }
+    const Graphics::BloomEffects& GetBloom() const { return *mBloom; }
 
 private:
     void RebuildTargetsWhenNeeded();

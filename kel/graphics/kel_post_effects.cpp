@@ -121,13 +121,18 @@ void BloomEffects::DestroyTargets()
     mTargetA.reset();
 }
 
-void BloomEffects::Render(RenderTarget& sceneTarget)
+void BloomEffects::PrepareTargets(const RenderTarget& sceneTarget)
 {
     const uint16 width = std::max(kMinimumBloomSide, RenderTarget::GetWidth(sceneTarget));
     const uint16 height = std::max(kMinimumBloomSide, RenderTarget::GetHeight(sceneTarget));
     if (!HasSize(mTargetA, width, height)) {
         CreateTargets(width, height);
     }
+}
+
+void BloomEffects::Render(RenderTarget& sceneTarget)
+{
+    PrepareTargets(sceneTarget);
     ClampToEdge(ColorTexture(*mTargetA));
     ClampToEdge(ColorTexture(*mTargetB));
 
@@ -203,7 +208,7 @@ void AmbientOcclusionEffects::CreateTargets(uint16 width, uint16 height)
     MakeTargetPair(width, height, TextureFormat::ARGB8, false, mTargetA, mTargetB);
 }
 
-void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget)
+void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget, const std::function<void()>& whileOccluding)
 {
     glDisable(GL_DEPTH_TEST);
     const uint16 width = RenderTarget::GetWidth(sceneTarget);
@@ -222,6 +227,10 @@ void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget)
     theTextureManager.BindTexture(depth, 0);
     theTextureManager.BindTexture(ambient, 1);
     DrawInto(*mTargetA, 0);
+    if (whileOccluding) {
+        glFlush();
+        whileOccluding();
+    }
 
     // Smoothed within each surface, into B.
     theShaderManager.BindShader(AmbientBlurShader);

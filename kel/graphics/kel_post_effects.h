@@ -11,6 +11,7 @@
 
 #include "grellwick/graphics/gw_render_target.h"
 
+#include <functional>
 #include <memory>
 
 namespace Kelvane::Graphics {
@@ -27,6 +28,8 @@ public:
     // Adds the bloom of the target's colour attachment 0 into it. Afterwards
     // depth testing is on, blending off and the blend function premultiplied.
     void Render(RenderTarget& sceneTarget);
+    // Makes the pair that rendering the target needs, unless it exists.
+    void PrepareTargets(const RenderTarget& sceneTarget);
 
     // A pair at the size, replacing the old one; an empty size leaves none.
     void CreateTargets(uint16 width, uint16 height);
@@ -54,7 +57,10 @@ public:
     // depth shows, into its colour attachment 0. The view-to-projection
     // uniform must hold the projection the scene was drawn with. Afterwards
     // depth testing is on, blending off and the blend function premultiplied.
-    void Render(RenderTarget& sceneTarget);
+    // whileOccluding runs once the occlusion has been handed to the driver
+    // and before anything reads it: a software renderer draws it on threads
+    // of its own, so the main thread is free for other work then.
+    void Render(RenderTarget& sceneTarget, const std::function<void()>& whileOccluding = {});
 
     // Null while there is no pair.
     const RenderTarget* GetTarget() const { return mTargetA.get(); }

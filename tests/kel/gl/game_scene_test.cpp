@@ -1,8 +1,9 @@
 // The 3D game scene on the software renderer: sun shadows through both
 // shadow paths, the render targets following the window and the render
 // scale, the ambient-occlusion toggle, the environment-map settings, the
-// frame counter, decals reading a depth copy, and the context going and
-// coming back in the middle of a scene.
+// frame counter, decals reading a depth copy, bloom's targets made while the
+// occlusion is drawn, and the context going and coming back in the middle of
+// a scene.
 #include "game_scene_fixture.h"
 
 #include "draw_recorder.h"
@@ -11,6 +12,7 @@
 #include "kel/graphics/kel_cube_render_target.h"
 #include "kel/graphics/kel_decal.h"
 #include "kel/graphics/kel_internal_shaders.h"
+#include "kel/graphics/kel_post_effects.h"
 #include "kel/graphics/kel_sky.h"
 
 #include <algorithm>
@@ -214,6 +216,29 @@ TEST_F(SceneTest, TheSkyIsDrawnAfterTheOpaqueWorldAndThePictureStaysTheSame)
     EXPECT_TRUE(before == after) << "the picture changed with the sky drawn last";
     // The sky shows where the world does not reach.
     EXPECT_NE(Brightness(ReadPresented(kWidth / 2, 2)), Brightness(PixelAt({0.0f, 0.0f, 5.0f})));
+}
+
+TEST_F(SceneTest, NewBloomTargetsAreMadeWhileTheOcclusionIsDrawn)
+{
+    LitScene& scene = MakeScene();
+    ASSERT_TRUE(scene.IsAmbientOcclusionEnabled());
+    const auto program = [](Kelvane::Graphics::ShaderHandle shader) {
+        return Kelvane::Graphics::theShaderManager.GetShaderProgram(shader);
+    };
+    const GLuint occlusionProgram = program(Kelvane::Graphics::AmbientOcclusionShader);
+    const GLuint blurProgram = program(Kelvane::Graphics::AmbientBlurShader);
+    // Whether bloom's pair exists at the occlusion's draw and at the blur's,
+    // which waits for the occlusion.
+    std::vector<bool> bloomPairMade;
+    VellmaraTest::DrawRecorder recorder;
+    recorder.inspect = [&] {
+        const GLuint current = recorder.Calls().back().program;
+        if (current == occlusionProgram || current == blurProgram) {
+            bloomPairMade.push_back(scene.GetBloom().GetTarget() != nullptr);
+        }
+    };
+    RunFrame();
+    EXPECT_EQ(bloomPairMade, (std::vector<bool>{false, true}));
 }
 
 TEST_F(SceneTest, AmbientOcclusionTogglesBetweenTheTwoScenePrograms)
