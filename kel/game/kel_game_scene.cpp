@@ -360,7 +360,13 @@ void GameScene::RenderScene()
 void GameScene::RenderLitScenePass(Graphics::ShaderHandle shader)
 {
     BindEnvironmentMap(true);
-    Graphics::TheRenderQueue().Render(mCamera.GetWorldToView(), mSceneTarget.get(), kEveryGraphic, 1);
+    // New occlusion targets are made while the opaque world is drawn, as
+    // bloom's are while the occlusion is.
+    Graphics::TheRenderQueue().Render(mCamera.GetWorldToView(), mSceneTarget.get(), kEveryGraphic, 1, [this] {
+        if (mAmbientOcclusionEnabled) {
+            mAmbientOcclusion->PrepareTargets(*mSceneTarget);
+        }
+    });
     if (mParticlesEnabled) {
         Graphics::theShaderManager.BindShader(Graphics::ParticleShader);
         if (!mShadows) {

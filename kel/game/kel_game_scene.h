@@ -114,6 +114,7 @@ public:
     const EnvironmentMapSettings& GetEnvironmentMapSettings(size_t mapIndex) const;
     Graphics::Sky& GetSky() const { return *mSky; }
     const Graphics::BloomEffects& GetBloom() const { return *mBloom; }
+    const Graphics::AmbientOcclusionEffects& GetAmbientOcclusion() const { return *mAmbientOcclusion; }
 
 private:
     void RebuildTargetsWhenNeeded();

@@ -208,14 +208,19 @@ void AmbientOcclusionEffects::CreateTargets(uint16 width, uint16 height)
     MakeTargetPair(width, height, TextureFormat::ARGB8, false, mTargetA, mTargetB);
 }
 
-void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget, const std::function<void()>& whileOccluding)
+void AmbientOcclusionEffects::PrepareTargets(const RenderTarget& sceneTarget)
 {
-    glDisable(GL_DEPTH_TEST);
     const uint16 width = RenderTarget::GetWidth(sceneTarget);
     const uint16 height = RenderTarget::GetHeight(sceneTarget);
     if (!HasSize(mTargetA, width, height)) {
         CreateTargets(width, height);
     }
+}
+
+void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget, const std::function<void()>& whileOccluding)
+{
+    glDisable(GL_DEPTH_TEST);
+    PrepareTargets(sceneTarget);
     const TextureHandle depth = RenderTarget::GetDepthTexture(sceneTarget);
     const TextureHandle ambient = ColorTexture(sceneTarget, 1);
     for (const TextureHandle texture : {depth, ambient, ColorTexture(*mTargetA)}) {

@@ -61,6 +61,8 @@ public:
     // and before anything reads it: a software renderer draws it on threads
     // of its own, so the main thread is free for other work then.
     void Render(RenderTarget& sceneTarget, const std::function<void()>& whileOccluding = {});
+    // Makes the pair that rendering the target needs, unless it exists.
+    void PrepareTargets(const RenderTarget& sceneTarget);
 
     // Null while there is no pair.
     const RenderTarget* GetTarget() const { return mTargetA.get(); }

@@ -79,6 +79,17 @@ private:
     bool mChanged;
 };
 
+// What is queued goes to the driver before the task, which may bind other
+// framebuffers (making render targets does).
+void RunWhileDrawing(const std::function<void()>& task)
+{
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glFlush();
+    task();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+}
+
 // Background graphics leave the opaque list for a list of their own, in order.
 void SplitOffBackground(std::vector<DepthEntry>& opaque, std::vector<Graphic*>& background)
 {
@@ -215,7 +226,7 @@ void RenderQueue::DestroyGraphicsContext()
 }
 
 void RenderQueue::Render(const Matrix4& worldToView, const Grellwick::Graphics::RenderTarget* depthSource,
-    uint32 requiredFlags, int32 instancesPerDrawCall)
+    uint32 requiredFlags, int32 instancesPerDrawCall, const std::function<void()>& whileOpaqueDrawn)
 {
     if (mTransformBuffer == 0) {
         TriggerError(__FILE__, __LINE__, "kelError: Expected CreateGraphicsContext() to have been called.");
@@ -252,6 +263,9 @@ void RenderQueue::Render(const Matrix4& worldToView, const Grellwick::Graphics::
 
     if (!backgroundFirst) {
         RenderBackground(lists.background);
+    }
+    if (whileOpaqueDrawn) {
+        RunWhileDrawing(whileOpaqueDrawn);
     }
     RenderDecals(depthSource);
     RenderTransparent(lists.transparent);

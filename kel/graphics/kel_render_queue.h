@@ -12,6 +12,7 @@
 #include "grellwick/math/gw_matrix.h"
 #include "kel/graphics/kel_graphic.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -85,8 +86,12 @@ public:
     // worldToView, with the bound program for graphics without their own. The
     // view matrix stays set afterwards. Decals read depthSource's depth (none
     // without it). Each draw carries instancesPerDraw instances per transform.
+    // whileOpaqueDrawn runs once the opaque and background graphics have been
+    // handed to the driver, before the decals read their depth: a software
+    // renderer draws them on threads of its own meanwhile. The framebuffer
+    // drawn into is bound again after it.
     void Render(const Matrix4& worldToView, const Grellwick::Graphics::RenderTarget* depthSource,
-        uint32 requiredFlags, int32 instancesPerDraw);
+        uint32 requiredFlags, int32 instancesPerDraw, const std::function<void()>& whileOpaqueDrawn = {});
 
     int32 instancesPerDraw = 1;
     // No material is bound while drawing.

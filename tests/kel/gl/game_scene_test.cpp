@@ -1,9 +1,9 @@
 // The 3D game scene on the software renderer: sun shadows through both
 // shadow paths, the render targets following the window and the render
 // scale, the ambient-occlusion toggle, the environment-map settings, the
-// frame counter, decals reading a depth copy, bloom's targets made while the
-// occlusion is drawn, and the context going and coming back in the middle of
-// a scene.
+// frame counter, decals reading a depth copy, effect targets made while the
+// pass before them is drawn, and the context going and coming back in the
+// middle of a scene.
 #include "game_scene_fixture.h"
 
 #include "draw_recorder.h"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -218,27 +219,54 @@ TEST_F(SceneTest, TheSkyIsDrawnAfterTheOpaqueWorldAndThePictureStaysTheSame)
     EXPECT_NE(Brightness(ReadPresented(kWidth / 2, 2)), Brightness(PixelAt({0.0f, 0.0f, 5.0f})));
 }
 
-TEST_F(SceneTest, NewBloomTargetsAreMadeWhileTheOcclusionIsDrawn)
+// A software renderer draws on threads of its own, and a pass that reads what
+// the one before it drew waits for that drawing: new effect targets are made
+// in that time. The occlusion pair while the opaque world is drawn (the decals
+// read its depth next), bloom's while the occlusion is (the blur reads it).
+TEST_F(SceneTest, NewEffectTargetsAreMadeWhileThePassBeforeIsDrawn)
 {
+    BuildGroundAndBox();
     LitScene& scene = MakeScene();
     ASSERT_TRUE(scene.IsAmbientOcclusionEnabled());
+    Kelvane::Graphics::Decal decal(mMaterial, VellmaraTest::Scaling(4.0f, 4.0f, 4.0f));
     const auto program = [](Kelvane::Graphics::ShaderHandle shader) {
         return Kelvane::Graphics::theShaderManager.GetShaderProgram(shader);
     };
+    const GLuint decalProgram = program(Kelvane::Graphics::DecalShader);
     const GLuint occlusionProgram = program(Kelvane::Graphics::AmbientOcclusionShader);
     const GLuint blurProgram = program(Kelvane::Graphics::AmbientBlurShader);
-    // Whether bloom's pair exists at the occlusion's draw and at the blur's,
-    // which waits for the occlusion.
-    std::vector<bool> bloomPairMade;
+    struct Seen {
+        bool occlusionPair;
+        bool bloomPair;
+        GLint framebuffer;
+    };
+    std::map<GLuint, std::vector<Seen>> seenAt;
     VellmaraTest::DrawRecorder recorder;
     recorder.inspect = [&] {
         const GLuint current = recorder.Calls().back().program;
-        if (current == occlusionProgram || current == blurProgram) {
-            bloomPairMade.push_back(scene.GetBloom().GetTarget() != nullptr);
+        if (current == decalProgram || current == occlusionProgram || current == blurProgram) {
+            GLint framebuffer = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+            seenAt[current].push_back({scene.GetAmbientOcclusion().GetTarget() != nullptr,
+                scene.GetBloom().GetTarget() != nullptr, framebuffer});
         }
     };
     RunFrame();
-    EXPECT_EQ(bloomPairMade, (std::vector<bool>{false, true}));
+    GLint sceneFramebuffer = 0;
+    Grellwick::Graphics::BindRenderTarget(*scene.GetSceneTarget(), 0);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &sceneFramebuffer);
+    Grellwick::Graphics::UnbindRenderTarget(*scene.GetSceneTarget());
+
+    // The decal is drawn into each environment face first, the scene last.
+    ASSERT_FALSE(seenAt[decalProgram].empty());
+    const Seen& sceneDecal = seenAt[decalProgram].back();
+    EXPECT_TRUE(sceneDecal.occlusionPair);
+    EXPECT_FALSE(sceneDecal.bloomPair);
+    EXPECT_EQ(sceneDecal.framebuffer, sceneFramebuffer) << "the decal still draws into the scene";
+    ASSERT_EQ(seenAt[occlusionProgram].size(), 1u);
+    EXPECT_FALSE(seenAt[occlusionProgram][0].bloomPair);
+    ASSERT_EQ(seenAt[blurProgram].size(), 1u);
+    EXPECT_TRUE(seenAt[blurProgram][0].bloomPair);
 }
 
 TEST_F(SceneTest, AmbientOcclusionTogglesBetweenTheTwoScenePrograms)
