@@ -233,7 +233,6 @@ void AmbientOcclusionEffects::Render(RenderTarget& sceneTarget, const std::funct
     theTextureManager.BindTexture(ambient, 1);
     DrawInto(*mTargetA, 0);
     if (whileOccluding) {
-        glFlush();
         whileOccluding();
     }
 

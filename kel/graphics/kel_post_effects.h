@@ -57,9 +57,10 @@ public:
     // depth shows, into its colour attachment 0. The view-to-projection
     // uniform must hold the projection the scene was drawn with. Afterwards
     // depth testing is on, blending off and the blend function premultiplied.
-    // whileOccluding runs once the occlusion has been handed to the driver
-    // and before anything reads it: a software renderer draws it on threads
-    // of its own, so the main thread is free for other work then.
+    // whileOccluding runs once the occlusion is queued and before anything
+    // reads it: a software renderer draws it on threads of its own meanwhile
+    // (from the moment the task makes a render target, which hands queued
+    // drawing to the driver first), so the main thread is free for that task.
     void Render(RenderTarget& sceneTarget, const std::function<void()>& whileOccluding = {});
     // Makes the pair that rendering the target needs, unless it exists.
     void PrepareTargets(const RenderTarget& sceneTarget);

@@ -79,13 +79,11 @@ private:
     bool mChanged;
 };
 
-// What is queued goes to the driver before the task, which may bind other
-// framebuffers (making render targets does).
+// The task may bind other framebuffers (making render targets does).
 void RunWhileDrawing(const std::function<void()>& task)
 {
     GLint framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    glFlush();
     task();
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
 }

@@ -86,10 +86,11 @@ public:
     // worldToView, with the bound program for graphics without their own. The
     // view matrix stays set afterwards. Decals read depthSource's depth (none
     // without it). Each draw carries instancesPerDraw instances per transform.
-    // whileOpaqueDrawn runs once the opaque and background graphics have been
-    // handed to the driver, before the decals read their depth: a software
-    // renderer draws them on threads of its own meanwhile. The framebuffer
-    // drawn into is bound again after it.
+    // whileOpaqueDrawn runs once the opaque and background graphics are
+    // queued, before the decals read their depth: a software renderer draws
+    // them on threads of its own while the task runs, from the first render
+    // target the task makes (a new target hands queued drawing to the driver
+    // first). The framebuffer drawn into is bound again after it.
     void Render(const Matrix4& worldToView, const Grellwick::Graphics::RenderTarget* depthSource,
         uint32 requiredFlags, int32 instancesPerDraw, const std::function<void()>& whileOpaqueDrawn = {});
 
