@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -162,6 +163,14 @@ bool IsPresent(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::exists(path, error);
+}
+
+// Whether the file certainly no longer exists: a folder on its path that
+// cannot be searched, say, leaves it in doubt.
+bool IsGone(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) != 0 && errno == ENOENT;
 }
 
 struct KnownSetting {
@@ -316,6 +325,12 @@ void GameSettings::LoadFromFile(const std::string& fileName)
 void GameSettings::SaveToFile(const std::string& fileName)
 {
     const std::string path = mUseFileNameAsGiven ? fileName : GetUserDataDirectory() + fileName;
+    // A player's file that has been removed since it was loaded holds nothing
+    // to leave alone or keep: the settings are saved as if there had been none.
+    if (IsGone(path)) {
+        mLeaveFileAsItIs = false;
+        mKeepFileBeforeSaving = false;
+    }
     if (mLeaveFileAsItIs) {
         LogLine("Gameplay", kLogWarning,
                 "Warning: The settings are not saved: the " + Quoted(path) + " file could not be read and is left as it is.");

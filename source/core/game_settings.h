@@ -5,7 +5,8 @@
 // program. The parsed command line is a GameSettings value too.
 //
 // The file belongs to the player and is never lost. One that cannot be read
-// at all (another user's, say) is left as it is and not saved over. One that
+// at all (another user's, say) is left as it is and not saved over; once the
+// player has removed it, the next save writes a new one. One that
 // is not settings is kept beside as "<name>.bad" (then "<name>.bad.1", ...,
 // the newest ten) and the current values stay. A known setting whose value no
 // reader can take gets its default, and the file as the player wrote it is
@@ -43,8 +44,8 @@ public:
     // the user data folder. A missing file changes nothing, silently.
     void LoadFromFile(const std::string& fileName);
     // Writes to where LoadFromFile found the file, else to the user data
-    // folder; not at all when that file could not be read. A failure is
-    // logged and the program goes on.
+    // folder; not at all when that file could not be read and is still
+    // there. A failure is logged and the program goes on.
     void SaveToFile(const std::string& fileName);
 
     const Grellwick::Core::DynamicStructure& GetValues() const { return mSettings; }

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <optional>
@@ -368,8 +369,11 @@ protected:
     }
 
     // Later starts run the program as that user, as a player without the
-    // test's rights would run it: the test's folders and a copy of the
-    // display's key become theirs.
+    // test's rights would run it: the test's folders, a copy of the data
+    // folder and a copy of the display's key become theirs. The build may
+    // sit where that user cannot go (a private home, a runner's work
+    // folder), so the data folder is copied and the program is started
+    // through a descriptor opened before the switch of user.
     void RunAsUser(uid_t user, gid_t group)
     {
         mUser = {user, group};
@@ -377,6 +381,8 @@ protected:
             mAuthority = (mRoot / "Xauthority").string();
             std::filesystem::copy_file(authority, mAuthority, std::filesystem::copy_options::overwrite_existing);
         }
+        std::filesystem::remove(WorkFolder() / "data");
+        std::filesystem::copy(VELLMARA_DATA_FOLDER, WorkFolder() / "data", std::filesystem::copy_options::recursive);
         // The test program's temporary folder, open to its owner only, is
         // opened for the user to pass through.
         for (const std::filesystem::path& folder : {mRoot.parent_path(), mRoot.parent_path().parent_path()}) {
@@ -395,6 +401,13 @@ protected:
 private:
     [[noreturn]] void StartProgram(const std::vector<std::string>& options)
     {
+        // Opened while the program's folders are still open to this process;
+        // it runs from the build where it was made, so a temporary folder
+        // that allows no programs to run is no hindrance either.
+        const int program = open(options.front().c_str(), O_RDONLY | O_CLOEXEC);
+        if (program < 0) {
+            _exit(127);
+        }
         if (mUser && (setgroups(0, nullptr) != 0 || setgid(mUser->second) != 0 || setuid(mUser->first) != 0)) {
             _exit(126);
         }
@@ -415,7 +428,7 @@ private:
             arguments.push_back(const_cast<char*>(option.c_str()));
         }
         arguments.push_back(nullptr);
-        execv(arguments[0], arguments.data());
+        fexecve(program, arguments.data(), environ);
         _exit(127);
     }
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +244,59 @@ TEST_F(GameSettingsTest, AFileWithValuesSetAsideIsKeptBeforeTheSave)
     // A second save has nothing more to keep.
     GameSettings(reloaded).SaveToFile(kFileName);
     EXPECT_FALSE(std::filesystem::exists(UserFile() + ".bad.1"));
+}
+
+// A player's file that was not taken whole at start (values set aside, or
+// not readable at all) is replaced at exit only once kept, or when it no
+// longer exists: then the run's settings are saved as if there had been none.
+// Any other reason it cannot be kept still refuses the save.
+TEST_F(GameSettingsTest, AFileNotTakenWholeIsReplacedAtExitOnlyWhenGoneOrKept)
+{
+    const std::string inFolder = "folder/" + std::string(kFileName);
+    const auto setAside = [](const std::string& path) { WriteWholeFile(path, R"({ "control_brake": [1] })"); };
+    // A folder in its place cannot be read as a file, even by the superuser.
+    const auto unreadable = [](const std::string& path) { std::filesystem::create_directory(path); };
+    const auto removed = [](const std::string& path) { std::filesystem::remove(path); };
+    const auto folderMadeAFile = [](const std::string& path) {
+        std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+        WriteWholeFile(std::filesystem::path(path).parent_path().string(), "not a folder");
+    };
+    const struct {
+        const char* name;
+        bool inWorkingFolder;
+        std::function<void(const std::string&)> atStart;
+        std::function<void(const std::string&)> beforeExit;
+        bool saved;
+    } cases[] = {
+        {"values set aside, then removed", false, setAside, removed, true},
+        {"unreadable, then removed", false, unreadable, removed, true},
+        {"unreadable and still there", false, unreadable, [](const std::string&) {}, false},
+        {"values set aside, then its folder made a file", true, setAside, folderMadeAFile, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string fileName = test.inWorkingFolder ? inFolder : kFileName;
+        const std::string path = test.inWorkingFolder ? inFolder : UserFile();
+        std::filesystem::create_directories("folder");
+        test.atStart(path);
+        GameSettings settings;
+        settings.SetDefaults();
+        settings.LoadFromFile(fileName);
+        settings.SetInteger("window_width", 1600);
+        test.beforeExit(path);
+
+        LogCapture log("settings_log.txt", "Gameplay");
+        settings.SaveToFile(fileName);
+        const std::string logged = log.Contents();
+        EXPECT_EQ(logged.find("The settings are not saved") == std::string::npos, test.saved) << logged;
+        EXPECT_EQ(logged.find("Failed to save"), std::string::npos) << logged;
+        EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+        if (test.saved) {
+            EXPECT_EQ(LoadedWithDefaults().GetInteger("window_width", 0), 1600);
+        }
+        std::filesystem::remove_all("folder");
+        RemoveFiles();
+    }
 }
 
 TEST_F(GameSettingsTest, ASaveThatCannotWriteIsLoggedAndLeavesNothingBehind)
