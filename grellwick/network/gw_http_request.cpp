@@ -70,16 +70,23 @@ Response Request::Send()
     return mRecord->MakeResponse(result);
 }
 
-void Request::SendAsync(ResponseCallback callback)
+AsyncRequestId Request::SendAsync(ResponseCallback callback)
 {
     if (mRecord == nullptr || mRecord->easyHandle == nullptr) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwExternalError: HTTP Request has nothing to send; was it handed over by SendAsync already?");
-        return;
+        return 0;
     }
     mRecord->active = true;
     mRecord->completionCallback = std::move(callback);
     mRecord->SetupCurlOptions();
-    GlobalRequestUpdater::Instance().Add(std::move(mRecord));
+    return GlobalRequestUpdater::Instance().Add(std::move(mRecord));
+}
+
+void CancelAsync(AsyncRequestId id)
+{
+    if (id != 0 && GlobalRequestUpdater::Exists()) {
+        GlobalRequestUpdater::Instance().Cancel(id);
+    }
 }
 
 } // namespace Grellwick::Network::HTTP

@@ -51,6 +51,8 @@ private:
 };
 
 using ResponseCallback = std::function<void(Response)>;
+// Names an asynchronous transfer for CancelAsync; never 0, never reused.
+using AsyncRequestId = uint64;
 
 class Request : public Core::Noncopyable {
 public:
@@ -65,11 +67,16 @@ public:
     // Blocks until the transfer completed, failed or timed out.
     Response Send();
     // Returns at once; the callback is called exactly once, later, inside
-    // UpdateNetwork. The request is handed over and may be destroyed at once.
-    void SendAsync(ResponseCallback callback);
+    // UpdateNetwork, unless the transfer is cancelled first. The request is
+    // handed over and may be destroyed at once.
+    AsyncRequestId SendAsync(ResponseCallback callback);
 
 private:
     std::unique_ptr<gwImplementation::HttpRequestRecord> mRecord;
 };
+
+// Stops an asynchronous transfer: its connection to the peer closes and its
+// callback is never called. An id already answered (or 0) changes nothing.
+void CancelAsync(AsyncRequestId id);
 
 } // namespace Grellwick::Network::HTTP

@@ -148,10 +148,10 @@ bool ServerPacketHandler::AdmitAuthentication(uint8 connectionId, bool needsVeri
     if (failures.count >= kMostFailedAuthenticationsPerMinute) {
         refusal = std::to_string(failures.count) + " failed authentications within a minute";
     }
-    else if (needsVerification && mPendingVerifications.size() >= kMostVerificationsInFlight) {
-        refusal = std::to_string(mPendingVerifications.size()) + " key verifications are under way";
+    else if (needsVerification) {
+        refusal = VerificationRefusal(address);
     }
-    else {
+    if (refusal.empty()) {
         return true;
     }
     // Once per address, or the refusals would flood the log they protect.
@@ -161,6 +161,41 @@ bool ServerPacketHandler::AdmitAuthentication(uint8 connectionId, bool needsVeri
     }
     DisconnectClient(connectionId, InvalidConnectionId, DisconnectReason::InvalidInformation);
     return false;
+}
+
+size_t ServerPacketHandler::CountVerifications(const std::function<bool(const PendingVerification&)>& matches) const
+{
+    return static_cast<size_t>(std::count_if(mPendingVerifications.begin(), mPendingVerifications.end(), matches));
+}
+
+std::string ServerPacketHandler::VerificationRefusal(const std::string& address) const
+{
+    const size_t connected = CountVerifications([](const PendingVerification& entry) { return !entry.playerLeft; });
+    if (connected >= kMostVerificationsInFlight) {
+        return std::to_string(connected) + " key verifications are under way";
+    }
+    const size_t ofAddress =
+        CountVerifications([&address](const PendingVerification& entry) { return entry.address == address; });
+    if (ofAddress >= kMostVerificationsPerAddress) {
+        return std::to_string(ofAddress) + " key verifications of this address are under way";
+    }
+    return std::string();
+}
+
+void ServerPacketHandler::OrphanVerification(uint8 connectionId)
+{
+    const auto pending = std::find_if(mPendingVerifications.begin(), mPendingVerifications.end(),
+                                      [connectionId](const PendingVerification& entry) {
+                                          return entry.connectionId == connectionId && !entry.playerLeft;
+                                      });
+    if (pending == mPendingVerifications.end()) {
+        return;
+    }
+    if (CountVerifications([](const PendingVerification& entry) { return entry.playerLeft; }) < kMostOrphanedVerifications) {
+        pending->playerLeft = true;
+        return;
+    }
+    mPendingVerifications.erase(pending); // its service cancels the transfer as it goes
 }
 
 void ServerPacketHandler::RefuseAuthentication(uint8 connectionId)
@@ -176,10 +211,10 @@ void ServerPacketHandler::VerifyWithService(std::unique_ptr<ConnectorServiceInte
     SafeConnection& connection = mSafeConnections[connectionId];
     connection.authenticationPending = true;
     ConnectorServiceInterface* verifier = service.get();
-    mPendingVerifications.push_back({std::move(service), connectionId, connection.generation, request.service,
-                                     GetConnectionAddress(connectionId, Channel::Safe)});
+    mPendingVerifications.push_back(
+        {std::move(service), connectionId, request.service, GetConnectionAddress(connectionId, Channel::Safe)});
     // The services are owned here: when the handler goes first, so do they,
-    // and their answers are never delivered.
+    // and their transfers are cancelled.
     verifier->GameServerVerifyUserAccessKey(
         request.accessKey, [this, verifier](const AuthenticationResult& result) { OnAuthenticated(verifier, result); });
 }
@@ -195,14 +230,13 @@ void ServerPacketHandler::OnAuthenticated(ConnectorServiceInterface* service, co
     PendingVerification verification = std::move(*pending);
     mPendingVerifications.erase(pending);
 
-    SafeConnection& connection = mSafeConnections[verification.connectionId];
-    if (!connection.connected || connection.generation != verification.generation) {
+    if (verification.playerLeft) {
         if (!result.success) {
             ++FailuresOf(verification.address).count; // leaving early hides no guess
         }
-        return; // the player left while the answer was on its way
+        return;
     }
-    connection.authenticationPending = false;
+    mSafeConnections[verification.connectionId].authenticationPending = false;
     if (!result.success) {
         RefuseAuthentication(verification.connectionId);
         return;

@@ -53,7 +53,7 @@ ServerPacketHandler::~ServerPacketHandler()
     }
     TimingAndScoringState::RemoveEventListener(this);
     RaceSessionState::RemoveEventListener(this);
-    // Pending verifications go with their services: their answers are dropped.
+    // Pending verifications go with their services, which cancel their transfers.
 }
 
 // Connections ---------------------------------------------------------------
@@ -74,10 +74,8 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
         RaceSessionState::SetPhase(RaceSessionPhase::Practice);
     }
     SafeConnection& connection = mSafeConnections[connectionId];
-    const uint32 generation = connection.generation;
     connection = SafeConnection();
     connection.connected = true;
-    connection.generation = generation;
     mSafePayloads[connectionId].Reset();
     ++mConnectionCount;
     LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
@@ -103,7 +101,7 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
     SafeConnection& connection = mSafeConnections[connectionId];
     connection.connected = false;
     connection.authenticationPending = false;
-    ++connection.generation;
+    OrphanVerification(connectionId);
     mSafePayloads[connectionId].Reset();
     const DriverIndex driverIndex = mSafeConnectionMap[connectionId];
     if (IsValidDriverIndex(driverIndex)) {

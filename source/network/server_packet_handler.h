@@ -19,6 +19,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +38,20 @@ static_assert(kMostUnregisteredFastConnections + GameState::kNumberOfDrivers < I
               "registered and unregistered fast connections must fit the fast channel's table");
 // A bound driver whose pings stay unanswered this long is dropped.
 inline constexpr uint32 kPingTimeout = 5000;
-// Outbound key verifications under way at once, across the server, and the
-// failed authentications one address may have per minute; attempts beyond
-// either are refused (so keys cannot be guessed as fast as connections open).
+// Outbound key verifications of connected players under way at once, across
+// the server; those of one address, whether its players are still connected
+// or have left; and the failed authentications one address may have per
+// minute. Attempts beyond any of them are refused (so keys cannot be guessed
+// as fast as connections open, nor one machine take every verification).
 inline constexpr size_t kMostVerificationsInFlight = 4;
+inline constexpr size_t kMostVerificationsPerAddress = 2;
 inline constexpr uint32 kMostFailedAuthenticationsPerMinute = 20;
+// The verification of a player who left waits for its answer (a failure still
+// counts against the address) in places of its own, so it never keeps a
+// connected player's from starting; with those places taken it is cancelled.
+inline constexpr size_t kMostOrphanedVerifications = 4;
+// So the makers' web service never has more key verifications open at once.
+inline constexpr size_t kMostWebServiceRequests = kMostVerificationsInFlight + kMostOrphanedVerifications;
 // Display names are cut to what a DriverJoined packet carries.
 inline constexpr size_t kLongestDriverName = 19;
 
@@ -85,9 +95,6 @@ private:
         bool shortPacketReported = false;
         bool repeatedAuthenticationReported = false;
         uint32 unauthenticatedTime = 0;
-        // Grows with every disconnect, so a late answer for a previous
-        // holder of the id binds nothing.
-        uint32 generation = 0;
     };
     struct UnregisteredConnection {
         uint8 connectionId;
@@ -96,9 +103,11 @@ private:
     struct PendingVerification {
         std::unique_ptr<Corvanix::Core::Services::ConnectorServiceInterface> service;
         uint8 connectionId;
-        uint32 generation;
         uint8 serviceType;
         std::string address; // a failure counts against it even when the player left
+        // Set when the connection goes, so a late answer binds nothing, not
+        // even a later holder of the connection id.
+        bool playerLeft = false;
     };
     // The failed authentications of one address in the minute since its first.
     struct AuthenticationFailures {
@@ -141,6 +150,12 @@ private:
     // often of late, or when the attempt needs a verification and too many
     // are under way.
     bool AdmitAuthentication(uint8 connectionId, bool needsVerification);
+    // Why no verification for the address may start now; empty when one may.
+    std::string VerificationRefusal(const std::string& address) const;
+    size_t CountVerifications(const std::function<bool(const PendingVerification&)>& matches) const;
+    // The verification of a connection that went either waits for its answer
+    // in a place for those whose player left, or is cancelled.
+    void OrphanVerification(uint8 connectionId);
     AuthenticationFailures& FailuresOf(const std::string& address);
 
     // Race events.

@@ -97,6 +97,7 @@ size_t CurlHeaderCallback(char* data, size_t size, size_t count, void* headerLin
 }
 
 GlobalRequestUpdater* GlobalRequestUpdater::sUpdater = nullptr;
+Network::HTTP::AsyncRequestId GlobalRequestUpdater::sLastAsyncId = 0;
 
 GlobalRequestUpdater& GlobalRequestUpdater::Instance()
 {
@@ -126,12 +127,41 @@ GlobalRequestUpdater::~GlobalRequestUpdater()
     }
 }
 
-void GlobalRequestUpdater::Add(std::unique_ptr<HttpRequestRecord> record)
+Network::HTTP::AsyncRequestId GlobalRequestUpdater::Add(std::unique_ptr<HttpRequestRecord> record)
 {
     if (mMultiHandle != nullptr) {
         curl_multi_add_handle(mMultiHandle, record->easyHandle);
     }
+    record->asyncId = ++sLastAsyncId;
     mRecords.push_back(std::move(record));
+    return sLastAsyncId;
+}
+
+void GlobalRequestUpdater::Cancel(Network::HTTP::AsyncRequestId id)
+{
+    std::unique_ptr<HttpRequestRecord> record =
+        Take([id](const HttpRequestRecord& candidate) { return candidate.asyncId == id; });
+    if (record == nullptr) {
+        return;
+    }
+    record->active = false;
+    // libcurl counts only the transfers it still holds.
+    mRunningCount = std::min(mRunningCount, static_cast<int>(mRecords.size()));
+}
+
+std::unique_ptr<HttpRequestRecord> GlobalRequestUpdater::Take(const std::function<bool(const HttpRequestRecord&)>& matches)
+{
+    const auto found = std::find_if(mRecords.begin(), mRecords.end(),
+                                    [&matches](const std::unique_ptr<HttpRequestRecord>& record) { return matches(*record); });
+    if (found == mRecords.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<HttpRequestRecord> record = std::move(*found);
+    mRecords.erase(found);
+    if (mMultiHandle != nullptr) {
+        curl_multi_remove_handle(mMultiHandle, record->easyHandle);
+    }
+    return record;
 }
 
 void GlobalRequestUpdater::OnNetworkUpdate(float deltaTime)
@@ -163,16 +193,11 @@ void GlobalRequestUpdater::OnNetworkUpdate(float deltaTime)
 
 void GlobalRequestUpdater::Complete(CURL* easyHandle, CURLcode result)
 {
-    const auto found = std::find_if(mRecords.begin(), mRecords.end(),
-                                    [easyHandle](const std::unique_ptr<HttpRequestRecord>& record) { return record->easyHandle == easyHandle; });
-    if (found == mRecords.end()) {
+    std::unique_ptr<HttpRequestRecord> record =
+        Take([easyHandle](const HttpRequestRecord& candidate) { return candidate.easyHandle == easyHandle; });
+    if (record == nullptr) {
         Core::Error::TriggerError(__FILE__, __LINE__, "gwInternalError: Expected to find a valid request object.");
         return;
-    }
-    std::unique_ptr<HttpRequestRecord> record = std::move(*found);
-    mRecords.erase(found);
-    if (mMultiHandle != nullptr) {
-        curl_multi_remove_handle(mMultiHandle, easyHandle);
     }
     record->active = false;
     Response response = record->MakeResponse(result);

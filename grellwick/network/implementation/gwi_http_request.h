@@ -28,6 +28,7 @@ struct HttpRequestRecord {
     int32 method = Network::HTTP::MethodGet;
     bool firstParameter = true;
     bool active = false;
+    Network::HTTP::AsyncRequestId asyncId = 0; // given when handed to the updater
     long connectTimeoutMilliseconds = Network::HTTP::DefaultConnectTimeout.count();
     long totalTimeoutMilliseconds = Network::HTTP::DefaultTotalTimeout.count();
     Network::HTTP::ResponseCallback completionCallback;
@@ -47,15 +48,24 @@ public:
     static GlobalRequestUpdater& Instance();
     static bool Exists() { return sUpdater != nullptr; }
 
-    void Add(std::unique_ptr<HttpRequestRecord> record);
+    // Starts the transfer; the id that names it.
+    Network::HTTP::AsyncRequestId Add(std::unique_ptr<HttpRequestRecord> record);
+    // Drops the transfer without answering it. An updater left without
+    // transfers goes in its next update, so this is safe inside a callback.
+    void Cancel(Network::HTTP::AsyncRequestId id);
     void OnNetworkUpdate(float deltaTime) override;
 
 private:
     GlobalRequestUpdater();
     ~GlobalRequestUpdater() override;
     void Complete(CURL* easyHandle, CURLcode result);
+    // Takes the transfer out of the multi handle and the list; null when
+    // none matches.
+    std::unique_ptr<HttpRequestRecord> Take(const std::function<bool(const HttpRequestRecord&)>& matches);
 
     static GlobalRequestUpdater* sUpdater;
+    // Ids outlive updaters, so a stale id never names a later transfer.
+    static Network::HTTP::AsyncRequestId sLastAsyncId;
 
     CURLM* mMultiHandle = nullptr;
     std::vector<std::unique_ptr<HttpRequestRecord>> mRecords;

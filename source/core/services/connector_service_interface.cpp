@@ -86,6 +86,7 @@ struct ConnectorServiceInterface::Record {
     std::string keyFileName;
     std::string userAccessKey;
     std::string signInState;
+    Grellwick::Network::HTTP::AsyncRequestId verification = 0; // the last one started
     std::string signedInDisplayName;
     std::string signedInUserId;
     uint32 signedInSupportTier = 0;
@@ -119,7 +120,12 @@ ConnectorServiceInterface::ConnectorServiceInterface(const std::string& serviceN
     }
 }
 
-ConnectorServiceInterface::~ConnectorServiceInterface() { mRecord->webServer.Destroy(); }
+ConnectorServiceInterface::~ConnectorServiceInterface()
+{
+    // Nobody is left to answer, so the web service is asked no longer.
+    Grellwick::Network::HTTP::CancelAsync(mRecord->verification);
+    mRecord->webServer.Destroy();
+}
 
 const std::string& ConnectorServiceInterface::GetUserAccessKey() const { return mRecord->userAccessKey; }
 bool ConnectorServiceInterface::IsSignedIn() const { return mRecord->signedIn; }
@@ -207,7 +213,7 @@ void ConnectorServiceInterface::GameServerVerifyUserAccessKey(const std::string&
     request.AddParameter("info", "true");
     request.SetTimeouts(settings.verifyConnectTimeout, settings.verifyTotalTimeout);
     std::weak_ptr<Record> record = mRecord;
-    request.SendAsync([this, record, callback = std::move(callback)](const Response& response) {
+    mRecord->verification = request.SendAsync([this, record, callback = std::move(callback)](const Response& response) {
         // The service may be gone by the time the answer comes.
         if (record.expired()) {
             return;

@@ -44,7 +44,8 @@ public:
     ConnectorServiceInterface(const std::string& serviceName, const std::string& credential,
                               const std::string& redirectAddress, uint16 port, const std::string& keyFileName);
     // A verification still under way when the service goes is cancelled:
-    // its callback is never called. A running local web server is stopped.
+    // its transfer stops and its callback is never called. A running local
+    // web server is stopped.
     ~ConnectorServiceInterface() override;
 
     // The browser's redirect to the local web server: the path "/" with the

@@ -154,6 +154,35 @@ TEST_F(HttpRequestTest, AsyncRequestsAnswerOnceEachAndTheUpdaterGoesAway)
     EXPECT_TRUE(Grellwick::gwImplementation::NetworkUpdatables().empty());
 }
 
+// A cancelled transfer is never answered and holds the updater no longer,
+// even when cancelled from another request's callback; cancelling one that
+// was answered, or none, changes nothing.
+TEST_F(HttpRequestTest, CancelledRequestsAreNeverAnswered)
+{
+    using Grellwick::gwImplementation::GlobalRequestUpdater;
+    VellmaraTest::ErrorRecorder errors;
+    std::vector<std::string> answers;
+    Request stalled(mServer.Url("/stall"), MethodGet);
+    const AsyncRequestId stalledId = stalled.SendAsync([&](Response) { answers.push_back("stalled"); });
+    Request ok(mServer.Url("/ok"), MethodGet);
+    const AsyncRequestId okId = ok.SendAsync([&](Response response) {
+        answers.push_back(response.GetBody());
+        CancelAsync(stalledId);
+    });
+    EXPECT_NE(stalledId, okId);
+    // Without the cancel the stalled transfer would hold it for its whole time-out.
+    ASSERT_TRUE(PumpUntil([&] { return !GlobalRequestUpdater::Exists(); }));
+    EXPECT_EQ(answers, std::vector<std::string>{"hello"});
+
+    CancelAsync(okId);
+    CancelAsync(0);
+    Request again(mServer.Url("/stall"), MethodGet);
+    CancelAsync(again.SendAsync([&](Response) { answers.push_back("again"); }));
+    ASSERT_TRUE(PumpUntil([&] { return !GlobalRequestUpdater::Exists(); }));
+    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(errors.Empty()) << testing::PrintToString(errors.Messages());
+}
+
 TEST(HttpWriteCallbackTest, AppendsBehindTheZeroAndStopsAtTheCap)
 {
     using Grellwick::gwImplementation::AppendToCappedBody;

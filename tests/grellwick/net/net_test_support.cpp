@@ -210,6 +210,15 @@ bool LoopbackHttpServer::WaitReadable(int socket)
     return false;
 }
 
+// A slow answer in short steps, for the same reason.
+void LoopbackHttpServer::Pause(std::chrono::milliseconds delay)
+{
+    const auto end = std::chrono::steady_clock::now() + delay;
+    while (!mStopping && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 void LoopbackHttpServer::AcceptLoop()
 {
     while (WaitReadable(mListener)) {
@@ -235,7 +244,7 @@ void LoopbackHttpServer::Serve(int connection)
     const size_t targetStart = request.find(' ') + 1;
     const std::string target = request.substr(targetStart, request.find(' ', targetStart) - targetStart);
     const HttpAnswer answer = mResponder(target);
-    std::this_thread::sleep_for(answer.delay);
+    Pause(answer.delay);
     if (answer.stall) {
         WaitReadable(connection); // until the client gives up or the test ends
         ::close(connection);

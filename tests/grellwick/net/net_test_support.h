@@ -106,7 +106,7 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     bool stall = false;
-    std::chrono::milliseconds delay{0}; // before the answer goes out
+    std::chrono::milliseconds delay{0}; // before the answer goes out, unless the server stops first
 };
 
 // A small HTTP server on 127.0.0.1 with a thread per connection; every
@@ -122,6 +122,7 @@ public:
 
 private:
     bool WaitReadable(int socket);
+    void Pause(std::chrono::milliseconds delay);
     void AcceptLoop();
     void Serve(int connection);
 

@@ -435,7 +435,8 @@ TEST_F(ServerProgramTest, AHundredWrongDeveloperKeysAreAnsweredAtTheBoundedRate)
 }
 
 // Players who all present a key at once while the web service is slow:
-// never more verifications at once than the bound, the rest refused.
+// never more verifications at once than the bound, the rest refused. They
+// come from three machines, as one alone has fewer places than the server.
 TEST_F(ServerProgramTest, ASlowWebServiceNeverSeesMoreVerificationsAtOnceThanTheBound)
 {
     SlowVerifications(std::chrono::milliseconds(1500));
@@ -443,7 +444,8 @@ TEST_F(ServerProgramTest, ASlowWebServiceNeverSeesMoreVerificationsAtOnceThanThe
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     std::vector<std::unique_ptr<ScriptedPlayer>> players;
     for (int player = 0; player < 12; ++player) {
-        players.push_back(std::make_unique<ScriptedPlayer>(mPort));
+        const std::string address = "127.0.0." + std::to_string(1 + player % 3);
+        players.push_back(std::make_unique<ScriptedPlayer>(mPort, address.c_str()));
         players.back()->SendSafe(Authenticate(ServiceType::Patreon, "slow-key-" + std::to_string(player)));
     }
     for (auto& player : players) {
@@ -629,4 +631,46 @@ TEST_F(ServerProgramTest, ATakenUdpPortEndsWithOne)
     const std::string log = Log();
     EXPECT_NE(log.find("Failed to create the server connection, timed-out"), std::string::npos) << log;
     EXPECT_NE(log.find("UDP port " + std::to_string(mPort) + " cannot be opened: Address already in use"), std::string::npos) << log;
+}
+
+// Players who leave right after presenting a key get only their machine's
+// share of the verifications, and hold none a player on another machine
+// needs: its key goes to the web service at once. Two machines of quitters
+// take as many verifications as the server runs for connected players.
+TEST_F(ServerProgramTest, PlayersWhoLeftHoldNoVerificationAnotherMachineNeeds)
+{
+    static_assert(2 * kMostVerificationsPerAddress >= kMostVerificationsInFlight);
+    // Slower than the whole test: no verification is answered meanwhile.
+    SlowVerifications(std::chrono::minutes(2));
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+    for (const char* address : {"127.0.0.1", "127.0.0.3"}) {
+        for (int round = 0; round < 50; ++round) {
+            ScriptedPlayer quitter(mPort, address);
+            quitter.SendSafe(Authenticate(ServiceType::Twitch, "quitter-key-" + std::to_string(round)));
+            quitter.StopSending();
+            ASSERT_TRUE(quitter.WaitFor([&] { return quitter.SafeClosed(); })) << address << " " << round << Diagnosis();
+            const bool admitted = static_cast<size_t>(round) < kMostVerificationsPerAddress;
+            EXPECT_EQ(quitter.SafeDisconnectReason(), admitted ? -1 : 11) << address << " " << round;
+        }
+    }
+
+    ScriptedPlayer player(mPort, "127.0.0.2");
+    player.SendSafe(Authenticate(ServiceType::Twitch, "live-key"));
+    const auto requestsFor = [this](const std::string& key) {
+        const std::vector<std::string> requests = WebRequests();
+        return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [&](const std::string& target) {
+            return target.find("access_key=" + key) != std::string::npos;
+        }));
+    };
+    EXPECT_TRUE(WaitFor([&] { return requestsFor("live-key") == 1; }, std::chrono::seconds(1))) << Diagnosis();
+    player.Receive();
+    EXPECT_FALSE(player.SafeClosed());
+    const size_t quitterShare = 2 * kMostVerificationsPerAddress;
+    EXPECT_TRUE(WaitFor([&] { return requestsFor("quitter-key-") >= quitterShare; }, kStepBound));
+    EXPECT_EQ(requestsFor("quitter-key-"), quitterShare);
+    EXPECT_LE(MostVerificationsAtOnce(), kMostWebServiceRequests);
+    const std::string log = Log();
+    EXPECT_EQ(Occurrences(log, "Refusing authentications from 127.0.0.1"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "Refusing authentications from 127.0.0.3"), 1u) << log;
 }

@@ -50,9 +50,10 @@ Bytes Authenticate(ServiceType service, const std::string& key)
     return Bytes(packet.begin(), packet.end());
 }
 
-ScriptedPlayer::ScriptedPlayer(uint16 serverPort) : mServerPort(serverPort), mSafe(SOCK_STREAM), mFast(SOCK_DGRAM)
+ScriptedPlayer::ScriptedPlayer(uint16 serverPort, const char* address)
+    : mServerPort(serverPort), mSafe(SOCK_STREAM), mFast(SOCK_DGRAM)
 {
-    if (!mSafe.ConnectTo(serverPort) || !mFast.BindLoopback(0)) {
+    if (!mSafe.BindLoopback(0, address) || !mSafe.ConnectTo(serverPort) || !mFast.BindLoopback(0, address)) {
         throw std::runtime_error("scripted player cannot reach the server");
     }
 }
@@ -149,6 +150,8 @@ int ScriptedPlayer::TakeSeat(uint8 driverIndex)
     }
     return (*FindSafe(PacketType::DriverEntersRacecar, from))[3];
 }
+
+void ScriptedPlayer::StopSending() { ::shutdown(mSafe.Handle(), SHUT_WR); }
 
 bool ScriptedPlayer::Leave()
 {

@@ -23,7 +23,8 @@ Bytes Authenticate(Vellmara::Network::ServiceType service, const std::string& ke
 
 class ScriptedPlayer {
 public:
-    explicit ScriptedPlayer(uint16 serverPort);
+    // Both sockets bind the loopback address, such as 127.0.0.2 for another machine.
+    explicit ScriptedPlayer(uint16 serverPort, const char* address = "127.0.0.1");
 
     // A packet of 256 bytes or more goes as chunks, as the protocol sends it.
     void SendSafe(const Bytes& packet);
@@ -49,6 +50,9 @@ public:
     int TakeSeat(uint8 driverIndex);
     // Sends Disconnect and waits until the server closed the connection.
     bool Leave();
+    // Closes the safe connection for sending, as a game that quits at once
+    // does; what the server still sends can be read until it closes too.
+    void StopSending();
 
     // Reads what has arrived on both sockets.
     void Receive();
