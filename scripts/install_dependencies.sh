@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsdl2-dev libglew-dev libgl-dev libstb-dev libimgui-dev
   libopenal-dev libcurl4-gnutls-dev zlib1g-dev ca-certificates
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri libxdamage-dev
   clang libclang-rt-14-dev python3
   python3-numpy python3-pil vorbis-tools
 )

@@ -2,7 +2,9 @@
 // The real game client started as a player starts it, in a folder of its own
 // with a user data folder of its own, and a connection to the virtual display
 // that finds its window, looks at it, types into it, clicks it and closes it
-// from outside, as a player and a window manager would.
+// from outside, as a player and a window manager would. Input waits on the
+// game's frames, as the display reports their drawing, never on a stretch of
+// wall-clock time: how fast frames come depends on the machine.
 
 #include "program/program_process.h"
 #include "support/test_support.h"
@@ -12,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -24,7 +27,6 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -58,6 +60,11 @@ public:
         // A window that goes away between two requests is no reason to end
         // the test program, which is Xlib's default answer.
         XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        mReportsDrawing = mDisplay != nullptr && XDamageQueryExtension(mDisplay, &mDrawingEvent, &error) &&
+                          XDamageQueryVersion(mDisplay, &major, &minor);
     }
     ~DisplayConnection()
     {
@@ -68,7 +75,8 @@ public:
     DisplayConnection(const DisplayConnection&) = delete;
     DisplayConnection& operator=(const DisplayConnection&) = delete;
 
-    bool IsOpen() const { return mDisplay != nullptr; }
+    // Open, and able to count the game's frames.
+    bool IsOpen() const { return mDisplay != nullptr && mReportsDrawing; }
 
     // The viewable window the process made (SDL names its process on its
     // windows), or 0.
@@ -129,8 +137,28 @@ public:
         return {static_cast<int>(sum[0] / count), static_cast<int>(sum[1] / count), static_cast<int>(sum[2] / count)};
     }
 
+    // The frames the game has drawn into the window since this connection
+    // first counted them there: the display reports each frame's drawing of
+    // the whole window. A frame that reached it in strips counts once, by
+    // the strip that holds the top-left corner.
+    uint64_t FramesDrawn(Window window)
+    {
+        Watch(window);
+        // A round trip: every drawing done before now has been reported.
+        XSync(mDisplay, False);
+        while (XPending(mDisplay) > 0) {
+            XEvent event{};
+            XNextEvent(mDisplay, &event);
+            if (event.type == mDrawingEvent + XDamageNotify) {
+                const auto& drawing = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                mFrames += drawing.drawable == mWatched && drawing.area.x == 0 && drawing.area.y == 0 ? 1 : 0;
+            }
+        }
+        return mFrames;
+    }
+
     // A key goes down in the window, as the player presses it: the window
-    // gets the keyboard focus first.
+    // gets the keyboard focus first. Held until released.
     void PressKey(Window window, KeySym key)
     {
         Focus(window);
@@ -139,23 +167,22 @@ public:
 
     void ReleaseKey(Window window, KeySym key) { SendKey(window, key, KeyRelease); }
 
-    // A key pressed and released, held over a few of the game's frames.
+    // A key pressed and released, each seen by the game.
     void TypeKey(Window window, KeySym key)
     {
         PressKey(window, key);
-        std::this_thread::sleep_for(kPressLength);
+        AwaitInputTaken(window);
         ReleaseKey(window, key);
-        std::this_thread::sleep_for(kAfterRelease);
+        AwaitInputTaken(window);
     }
 
     // The pointer moved to (x, y) in the window and the left button clicked
-    // there, each step held over a few of the game's frames.
+    // there, each step seen by the game.
     void Click(Window window, int x, int y)
     {
         Focus(window);
         XWarpPointer(mDisplay, None, window, 0, 0, 0, 0, x, y);
-        XFlush(mDisplay);
-        std::this_thread::sleep_for(kAfterFocus);
+        AwaitInputTaken(window);
         for (const int type : {ButtonPress, ButtonRelease}) {
             XEvent event{};
             AddressInputEvent(event.xbutton, type, window);
@@ -164,8 +191,7 @@ public:
             event.xbutton.button = Button1;
             event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
             XSendEvent(mDisplay, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-            XFlush(mDisplay);
-            std::this_thread::sleep_for(type == ButtonPress ? kPressLength : kAfterRelease);
+            AwaitInputTaken(window);
         }
     }
 
@@ -193,24 +219,61 @@ private:
         return display;
     }
 
-    // Long enough for the slowest frames of the software renderer under the
-    // sanitizers to see each step.
-    static constexpr std::chrono::milliseconds kAfterFocus{500};
-    static constexpr std::chrono::milliseconds kPressLength{1500};
-    static constexpr std::chrono::milliseconds kAfterRelease{200};
+    // The game takes its input once a frame, before drawing it: the frame
+    // being drawn when an input reached the display may have missed it, the
+    // next one has it; one more to spare.
+    static constexpr uint64_t kFramesToTakeInput = 3;
+    // A bound against a hang, as long as the slowest start of a scene
+    // (loading a racetrack) on a busy machine may take.
+    static constexpr int kFrameBoundSeconds = 120;
 
-    // Gives the window the keyboard focus unless it has it already.
-    void Focus(Window window)
+    // Counts the window's frames from now on, unless it is counted already.
+    void Watch(Window window)
+    {
+        if (window == mWatched) {
+            return;
+        }
+        if (mDrawing != 0) {
+            XDamageDestroy(mDisplay, mDrawing);
+        }
+        mDrawing = XDamageCreate(mDisplay, window, XDamageReportRawRectangles);
+        mWatched = window;
+        mFrames = 0;
+    }
+
+    // Waits until the game has drawn the frames that take the input just
+    // sent, or its window has gone (the input ended the program).
+    void AwaitInputTaken(Window window)
+    {
+        const uint64_t sent = FramesDrawn(window);
+        const bool taken = WaitFor(
+            [&] { return FramesDrawn(window) >= sent + kFramesToTakeInput || !IsShown(window); },
+            kFrameBoundSeconds);
+        if (!taken) {
+            ADD_FAILURE() << "The game drew no frames for " << kFrameBoundSeconds << " s after an input.";
+        }
+    }
+
+    Window FocusedWindow()
     {
         Window focused = 0;
         int revertTo = 0;
         XGetInputFocus(mDisplay, &focused, &revertTo);
-        if (focused == window) {
+        return focused;
+    }
+
+    // Gives the window the keyboard focus unless it has it already. Once the
+    // display reports it focused, the focus change is queued for the game
+    // ahead of any input sent after it, and the game takes the two in order.
+    void Focus(Window window)
+    {
+        if (FocusedWindow() == window) {
             return;
         }
         XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
-        XFlush(mDisplay);
-        std::this_thread::sleep_for(kAfterFocus);
+        if (!WaitFor([&] { return FocusedWindow() == window; }, 10)) {
+            ADD_FAILURE() << "The window did not get the keyboard focus.";
+        }
     }
 
     // The fields a key or a button event shares, for the window.
@@ -289,11 +352,22 @@ private:
         }
         const bool ours = format == 32 && items == 1 && *reinterpret_cast<long*>(data) == process;
         XFree(data);
+        return ours && IsShown(window);
+    }
+
+    bool IsShown(Window window)
+    {
         XWindowAttributes attributes{};
-        return ours && XGetWindowAttributes(mDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        return XGetWindowAttributes(mDisplay, window, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
     ::Display* mDisplay;
+    // The display's reports of drawing into the counted window.
+    bool mReportsDrawing = false;
+    int mDrawingEvent = 0;
+    Damage mDrawing = 0;
+    Window mWatched = 0;
+    uint64_t mFrames = 0;
 };
 
 // Each test runs the program in a folder of its own, named after the test,

@@ -128,14 +128,14 @@ TEST_F(ClientProgramTest, RacesAfterTheSplashAndEscapeLeadsToTheTitleAndOut)
         return colour[2] > colour[1] + 40 && colour[0] > colour[1];
     };
     EXPECT_FALSE(showsTheTitle());
-    // The race's first frame takes a while to draw; a key pressed and
-    // released before frames come one after another can pass unseen.
+    // Escape leaves the race once it shows; its first frames take a while,
+    // the longer the busier the machine.
     const auto showsTheRoad = [&] {
         const std::array<int, 3> colour = mDisplay.CentreColour(window);
         const auto [darkest, lightest] = std::minmax({colour[0], colour[1], colour[2]});
         return darkest > 40 && lightest - darkest < 40;
     };
-    EXPECT_TRUE(WaitFor(showsTheRoad, 60));
+    EXPECT_TRUE(WaitFor(showsTheRoad, 120));
     mDisplay.TypeKey(window, XK_Escape);
     EXPECT_TRUE(WaitFor(showsTheTitle, 60));
     EXPECT_TRUE(logHas("Driver(0, \"Player One\") has left the competition."));

@@ -119,6 +119,12 @@ constexpr double kMovedTrackside = 1.5;
 // Where the start lights show their count, over the racecar.
 const Area kLights{kWidth / 2 - 20, kHeight / 2 - 20, 40, 40};
 
+// A picture that stays the same over this many frames stands still. A frame
+// runs at most five 10 ms steps, so this is up to half a second of the
+// game's time; the software renderer's race frames are slow enough to run
+// all five.
+constexpr uint64_t kStillFrames = 10;
+
 // Calls use with each pixel's red, green and blue bytes in the area.
 template <typename Use>
 void ForEachPixel(const WindowPicture& picture, const Area& area, Use use)
@@ -237,17 +243,26 @@ protected:
         return darkest > 40 && lightest - darkest < 30;
     }
 
-    // Waits until an area of the picture no longer changes between two looks
-    // (the title's fade is over, the camera has come to rest, the race is
-    // paused) and keeps the picture.
+    // Waits until an area of the picture stays the same over the frames the
+    // game draws between two looks (the title's fade is over, the camera has
+    // come to rest, the race is paused) and keeps the picture. Counted in
+    // frames, the game's own time: on a busy machine a stretch of wall-clock
+    // time may hold no frame at all.
     bool WaitForStillPicture(WindowPicture& picture, const Area& area = kWholeWindow)
     {
+        WindowPicture first;
+        uint64_t framesAtFirst = 0;
         return WaitFor(
             [&] {
-                const WindowPicture first = mDisplay.Picture(mWindow);
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const uint64_t framesBefore = mDisplay.FramesDrawn(mWindow);
                 picture = mDisplay.Picture(mWindow);
-                return !picture.Empty() && MeanDifference(picture, first, area) == 0.0;
+                if (picture.Empty() || MeanDifference(picture, first, area) != 0.0) {
+                    first = picture;
+                    framesAtFirst = mDisplay.FramesDrawn(mWindow);
+                    return false;
+                }
+                // Only frames drawn wholly between the two looks count.
+                return framesBefore >= framesAtFirst + kStillFrames;
             },
             60);
     }
@@ -301,12 +316,19 @@ TEST_P(GameJourneyTest, APlayerRacesChangesAVolumeAndLeaves)
     // A white count stands over the racecar.
     EXPECT_GT(WhiteCount(grid, kLights), 50u);
 
-    // A few seconds on the throttle take the racecar, and the camera behind
-    // it, along the racetrack: its side passes by.
+    // On the throttle the racecar, and the camera behind it, go along the
+    // racetrack: its side passes by, and "GO!" has gone. The key is held
+    // until the game shows both, however slowly its time runs here.
     mDisplay.PressKey(mWindow, XK_Up);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    WindowPicture race;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            race = mDisplay.Picture(mWindow);
+            return !race.Empty() && WhiteCount(race, kLights) < WhiteCount(grid, kLights) / 4 &&
+                   MeanDifference(race, grid, kTrackside) > kMovedTrackside;
+        },
+        120));
     mDisplay.ReleaseKey(mWindow, XK_Up);
-    const WindowPicture race = mDisplay.Picture(mWindow);
     ExpectContent(race, "race");
     SavePicture(race, "race");
     EXPECT_LT(WhiteCount(race, kLights), WhiteCount(grid, kLights) / 4);

@@ -303,10 +303,35 @@ struct SeatedRacer {
         return update;
     }
 
+    // Sends the update with a ping behind it on the same channel and waits
+    // for a racecar update (the only racecar's) that comes after the ping's
+    // answer: the server made that one after it had handled the update, so
+    // it shows whatever the update did to the racecar.
+    bool SendAndAwaitBroadcast(const RacecarUpdate& update)
+    {
+        const uint32 clock = ++pingClock;
+        player.SendFast(WriteRacecarUpdate(update));
+        player.SendFast(CreatePingRequestPacket(clock, 0, Channel::Fast));
+        return WaitFor(
+            [&] {
+                player.Receive();
+                const std::vector<Bytes>& packets = player.FastPackets();
+                const auto answer = std::find_if(packets.begin(), packets.end(), [&](const Bytes& packet) {
+                    return packet.size() == kPingPacketSize && packet[1] == static_cast<uint8>(PacketType::PingResponse) &&
+                           Uint32At(packet, 4) == clock;
+                });
+                return std::any_of(answer, packets.end(), [](const Bytes& packet) {
+                    return GetPacketType(packet.data(), packet.size()) == static_cast<uint8>(PacketType::RacecarUpdate);
+                });
+            },
+            kStepBound);
+    }
+
     ScriptedPlayer player;
     int driverIndex = -1;
     int racecarIndex = -1;
     uint32 timeStamp = 0;
+    uint32 pingClock = 0;
 };
 
 } // namespace
@@ -363,20 +388,14 @@ TEST_F(ServerProgramTest, WildRacecarUpdatesLeaveTheBroadcastPoseFiniteAndPlausi
     wild.push_back(racer.Update({0.0f, 2.0f, 0.0f}));
     wild.back().orientation = {0.0f, 0.0f, 0.0f, 10.0f};
     racer.player.ClearReceived();
+    // Each is followed by what the server sent after it: a wild pose that
+    // took hold would be broadcast.
     for (const RacecarUpdate& update : wild) {
-        racer.player.SendFast(WriteRacecarUpdate(update));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        racer.player.Receive();
+        ASSERT_TRUE(racer.SendAndAwaitBroadcast(update)) << Diagnosis();
     }
     RacecarUpdate nearUnit = racer.Update({0.0f, 2.0f, -50.0f});
     nearUnit.orientation = {0.0f, 0.0f, 0.0f, 1.02f};
-    racer.player.SendFast(WriteRacecarUpdate(nearUnit));
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            racer.player.Receive();
-            return racer.player.FastPackets().size() >= 12;
-        },
-        kStepBound));
+    ASSERT_TRUE(racer.SendAndAwaitBroadcast(nearUnit)) << Diagnosis();
 
     bool sawNearUnit = false;
     for (const Bytes& packet : racer.player.FastPackets()) {
@@ -423,10 +442,16 @@ TEST_F(ServerProgramTest, AHundredWrongDeveloperKeysAreAnsweredAtTheBoundedRate)
         racer.player.Receive();
     }
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    racer.player.Receive();
+    // The racer's last updates reach what the server broadcasts.
+    std::vector<std::array<float, 3>> positions;
+    WaitFor(
+        [&] {
+            racer.player.Receive();
+            positions = BroadcastPositions(racer.player);
+            return !positions.empty() && positions.back()[2] < -40.0f;
+        },
+        kStepBound);
     EXPECT_FALSE(racer.player.SafeClosed());
-    const std::vector<std::array<float, 3>> positions = BroadcastPositions(racer.player);
     ASSERT_FALSE(positions.empty());
     EXPECT_LT(positions.back()[2], -40.0f);
     const std::string log = Log();
