@@ -50,9 +50,10 @@ Bytes Authenticate(ServiceType service, const std::string& key)
     return Bytes(packet.begin(), packet.end());
 }
 
-ScriptedPlayer::ScriptedPlayer(uint16 serverPort) : mServerPort(serverPort), mSafe(SOCK_STREAM), mFast(SOCK_DGRAM)
+ScriptedPlayer::ScriptedPlayer(uint16 serverPort, const char* localAddress)
+    : mServerPort(serverPort), mSafe(SOCK_STREAM), mFast(SOCK_DGRAM)
 {
-    if (!mSafe.ConnectTo(serverPort) || !mFast.BindLoopback(0)) {
+    if (!mSafe.BindLoopback(0, localAddress) || !mSafe.ConnectTo(serverPort) || !mFast.BindLoopback(0, localAddress)) {
         throw std::runtime_error("scripted player cannot reach the server");
     }
 }

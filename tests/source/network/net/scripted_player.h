@@ -23,7 +23,8 @@ Bytes Authenticate(Vellmara::Network::ServiceType service, const std::string& ke
 
 class ScriptedPlayer {
 public:
-    explicit ScriptedPlayer(uint16 serverPort);
+    // Both sockets on the loopback address, which stands for the player's host.
+    explicit ScriptedPlayer(uint16 serverPort, const char* localAddress = "127.0.0.1");
 
     // A packet of 256 bytes or more goes as chunks, as the protocol sends it.
     void SendSafe(const Bytes& packet);
