@@ -40,6 +40,10 @@ public:
     // may send, or disconnect any client or the connection itself, from here;
     // it must not destroy the connection.
     virtual bool OnHandlePacket(const uint8* packetData, size_t packetSize, uint8 clientIndex) = 0;
+    // Asked by a TCP server for each client it takes, with the client's IPv4
+    // address as dotted text: false closes the connection at once, before
+    // OnClientConnect and with no event or line for it.
+    virtual bool AdmitsClientFrom(const std::string& address) { return true; }
 };
 
 class SocketConnection : public Core::Noncopyable {

@@ -31,17 +31,22 @@ void SplitLargePacket(const uint8* data, size_t size, const std::function<void(c
     }
 }
 
-LargePayloadHandler::Result LargePayloadHandler::Add(const uint8* chunk, size_t size)
+namespace {
+bool Allows(const LargePayloadHandler::LineGate& mayLog) { return !mayLog || mayLog(); }
+} // namespace
+
+LargePayloadHandler::Result LargePayloadHandler::Add(const uint8* chunk, size_t size, const LineGate& mayLog)
 {
     if (size < kChunkHeaderSize || chunk[0] > size) {
         ReportFault("Dropped a LargePayload chunk of " + std::to_string(size) + " bytes that claims " +
-                    std::to_string(size > 0 ? chunk[0] : 0) + " bytes.");
+                    std::to_string(size > 0 ? chunk[0] : 0) + " bytes.",
+                    mayLog);
         Clear();
         return Result::Dropped;
     }
     const size_t dataSize = chunk[0] > kChunkHeaderSize ? chunk[0] - kChunkHeaderSize : 0;
     if (mBuffer.size() + dataSize > kLargestLargePayload) {
-        ReportFault("Dropped a LargePayload larger than " + std::to_string(kLargestLargePayload) + " bytes.");
+        ReportFault("Dropped a LargePayload larger than " + std::to_string(kLargestLargePayload) + " bytes.", mayLog);
         Clear();
         return Result::Dropped;
     }
@@ -49,23 +54,23 @@ LargePayloadHandler::Result LargePayloadHandler::Add(const uint8* chunk, size_t 
         mCarriedType = chunk[kCarriedTypeOffset];
     }
     if (chunk[kCarriedTypeOffset] != mCarriedType) {
-        ReportFault("Handling an unexpected packet, communications are lost.");
+        ReportFault("Handling an unexpected packet, communications are lost.", mayLog);
     }
     mBuffer.insert(mBuffer.end(), chunk + kChunkHeaderSize, chunk + kChunkHeaderSize + dataSize);
     return chunk[kLastChunkFlagOffset] == 1 ? Result::Complete : Result::Gathering;
 }
 
-void LargePayloadHandler::ReportFault(const std::string& message)
+void LargePayloadHandler::ReportFault(const std::string& message, const LineGate& mayLog)
 {
     ++mFaults;
-    if (mFaults <= kReportedFaults) {
+    if (mFaults <= kReportedFaults && Allows(mayLog)) {
         TriggerError(__FILE__, __LINE__, "%s", message.c_str());
     }
 }
 
-void LargePayloadHandler::Reset()
+void LargePayloadHandler::Reset(const LineGate& mayLog)
 {
-    if (mFaults > kReportedFaults) {
+    if (mFaults > kReportedFaults && Allows(mayLog)) {
         Vellmara::LogLine("Network", Vellmara::kLogWarning,
                           "Warning: " + std::to_string(mFaults - kReportedFaults) +
                               " more faulty LargePayload chunks from one connection were not reported.");

@@ -37,11 +37,15 @@ public:
         Dropped,   // the chunk was refused and the packet gathered so far discarded
     };
 
+    // Asked before a line on the peer's faults is written; false leaves the
+    // line out. Without one every line is written.
+    using LineGate = std::function<bool()>;
+
     // A chunk whose size byte claims more than was received, or one that
     // would make the packet larger than kLargestLargePayload, is a fault and
     // dropped. A chunk carrying another type than the packet being gathered
     // is a fault and still taken.
-    Result Add(const uint8* chunk, size_t size);
+    Result Add(const uint8* chunk, size_t size, const LineGate& mayLog = nullptr);
 
     const uint8* GetData() const { return mBuffer.data(); }
     size_t GetSize() const { return mBuffer.size(); }
@@ -49,10 +53,10 @@ public:
 
     bool HasTooManyFaults() const { return mFaults >= kMostFaults; }
     // Ready for the next peer; logs how many faults went unreported.
-    void Reset();
+    void Reset(const LineGate& mayLog = nullptr);
 
 private:
-    void ReportFault(const std::string& message);
+    void ReportFault(const std::string& message, const LineGate& mayLog);
 
     std::vector<uint8> mBuffer;
     uint8 mCarriedType = 0;

@@ -39,4 +39,10 @@ bool SafeOrFastConnectionProxyHandler::OnHandlePacket(const uint8* packetData, s
     return mHandler->OnHandlePacket(packetData, packetSize, connectionId);
 }
 
+bool SafeOrFastConnectionProxyHandler::AdmitsClientFrom(const std::string& address)
+{
+    mHandler->SetCurrentChannel(mChannel);
+    return mHandler->AdmitsClientFrom(address);
+}
+
 } // namespace Vellmara::Network

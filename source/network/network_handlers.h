@@ -24,6 +24,10 @@ public:
     virtual void BroadcastPacket(const uint8* packet, size_t size, Channel channel);
     virtual uint32 GetSafeLatency() { return 0; }
     virtual uint32 GetFastLatency() { return 0; }
+    // Whether either connection speaks for a driver: lines on a driver's
+    // account are written in full, any other connection's are an outside
+    // peer's doing and kept within the peer log limits.
+    virtual bool IsDriverConnection(uint8 safeConnectionId, uint8 fastConnectionId) const { return false; }
 
     void SetCurrentChannel(Channel channel) { mCurrentChannel = channel; }
     Channel GetCurrentChannel() const { return mCurrentChannel; }
@@ -45,6 +49,7 @@ public:
     void OnClientConnect(uint8 connectionId) override;
     void OnClientDisconnect(uint8 connectionId) override;
     bool OnHandlePacket(const uint8* packetData, size_t packetSize, uint8 connectionId) override;
+    bool AdmitsClientFrom(const std::string& address) override;
 
 private:
     VellmaraPacketHandlerInterface* mHandler;

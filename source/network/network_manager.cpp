@@ -1,6 +1,7 @@
 #include "source/network/network_manager.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/network/gw_peer_log_limiter.h"
 #include "source/core/log_line.h"
 #include "source/game_state/race_session_state.h"
 #include "source/game_state/racecar_state.h"
@@ -69,6 +70,19 @@ void DisconnectOn(Channel channel, uint8 connectionId, DisconnectReason reason)
     }
     SendPacketTo(CreateTinyPacket(PacketType::Disconnect, static_cast<uint8>(reason)), connectionId, channel);
     connection->DisconnectClient(connectionId);
+}
+
+// A driver's disconnection is told in full; the dropping of any other
+// connection (refused, timed out, evicted) is an outside peer's doing.
+bool MayLogDisconnect(uint8 safeConnectionId, uint8 fastConnectionId)
+{
+    const VellmaraPacketHandlerInterface* handler = TheNetwork().handler.get();
+    if (handler != nullptr && handler->IsDriverConnection(safeConnectionId, fastConnectionId)) {
+        return true;
+    }
+    const std::string address = safeConnectionId != InvalidConnectionId ? GetConnectionAddress(safeConnectionId, Channel::Safe)
+                                                                         : GetConnectionAddress(fastConnectionId, Channel::Fast);
+    return Grellwick::Network::AdmitPeerLine(address, "Server", Vellmara::kLogAlways);
 }
 
 // While a race is timed, the seated racecar's state goes to every player.
@@ -177,10 +191,12 @@ void DisconnectClient(uint8 safeConnectionId, uint8 fastConnectionId, Disconnect
     if (!IsConnected() || !IsHosting()) {
         return;
     }
-    Vellmara::LogLine("Server", Vellmara::kLogAlways,
-                            "Disconnecting connection safe( " + std::to_string(safeConnectionId) + " ) fast( " +
-                                std::to_string(fastConnectionId) + " ) because " +
-                                GetDisconnectReasonName(static_cast<uint8>(reason)));
+    if (MayLogDisconnect(safeConnectionId, fastConnectionId)) {
+        Vellmara::LogLine("Server", Vellmara::kLogAlways,
+                          "Disconnecting connection safe( " + std::to_string(safeConnectionId) + " ) fast( " +
+                              std::to_string(fastConnectionId) + " ) because " +
+                              GetDisconnectReasonName(static_cast<uint8>(reason)));
+    }
     DisconnectOn(Channel::Safe, safeConnectionId, reason);
     DisconnectOn(Channel::Fast, fastConnectionId, reason);
 }

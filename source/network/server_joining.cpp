@@ -378,9 +378,11 @@ void ServerPacketHandler::HandleRegistrationRequest(const SmallPacket& request, 
     // registers nothing, and stays for its owner.
     const std::string senderAddress = GetConnectionAddress(connectionId, Channel::Fast);
     if (senderAddress.empty() || senderAddress != GetConnectionAddress(record.safeConnectionId, Channel::Safe)) {
-        LogLine("Server", Vellmara::kLogWarning,
-                "Refused the fast channel registration of connection id( " + std::to_string(connectionId) + " ) for " +
-                    DriverToString(driverIndex) + ": it does not come from the driver's address.");
+        if (MayLogAbout(connectionId, "Server", Vellmara::kLogWarning)) {
+            LogLine("Server", Vellmara::kLogWarning,
+                    "Refused the fast channel registration of connection id( " + std::to_string(connectionId) + " ) for " +
+                        DriverToString(driverIndex) + ": it does not come from the driver's address.");
+        }
         DisconnectClient(InvalidConnectionId, connectionId, DisconnectReason::InvalidInformation);
         return;
     }

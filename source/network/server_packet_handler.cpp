@@ -1,6 +1,7 @@
 #include "source/network/server_packet_handler.h"
 
 #include "grellwick/core/gw_error.h"
+#include "grellwick/network/gw_peer_log_limiter.h"
 #include "source/core/log_line.h"
 #include "source/core/services/service_helpers.h"
 #include "source/game_state/race_session_state.h"
@@ -64,7 +65,7 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
         MakeRoomForUnregisteredConnection();
         mUnregisteredConnections.push_back({connectionId, 0});
         mFastShortPacketReported[connectionId] = false;
-        mFastPayloads[connectionId].Reset();
+        mFastPayloads[connectionId].Reset(LineGateOf(connectionId));
         return;
     }
     if (mConnectionCount == 0) {
@@ -76,16 +77,19 @@ void ServerPacketHandler::OnClientConnect(uint8 connectionId)
     SafeConnection& connection = mSafeConnections[connectionId];
     connection = SafeConnection();
     connection.connected = true;
-    mSafePayloads[connectionId].Reset();
+    connection.address = GetConnectionAddress(connectionId, Channel::Safe);
+    mSafePayloads[connectionId].Reset(LineGateOf(connectionId));
     ++mConnectionCount;
-    LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
+    if (MayLogAbout(connectionId, "Server", Vellmara::kLogInformation)) {
+        LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
+    }
 }
 
 void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
 {
     if (mCurrentChannel == Channel::Fast) {
         RemoveUnregisteredConnection(connectionId);
-        mFastPayloads[connectionId].Reset();
+        mFastPayloads[connectionId].Reset(LineGateOf(connectionId));
         const DriverIndex driverIndex = mFastConnectionMap[connectionId];
         if (IsValidDriverIndex(driverIndex) && mClientRecords[driverIndex].fastConnectionId == connectionId) {
             // The driver keeps racing without its fast channel until it
@@ -102,8 +106,10 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
     connection.connected = false;
     connection.authenticationPending = false;
     OrphanVerification(connectionId);
-    mSafePayloads[connectionId].Reset();
+    mSafePayloads[connectionId].Reset(LineGateOf(connectionId));
     const DriverIndex driverIndex = mSafeConnectionMap[connectionId];
+    // A driver's leave is told in full; checked before the driver is unbound.
+    const bool mayLog = MayLogAbout(connectionId, "Server", Vellmara::kLogInformation);
     if (IsValidDriverIndex(driverIndex)) {
         const uint8 fastId = mClientRecords[driverIndex].fastConnectionId;
         UnbindDriver(driverIndex);
@@ -120,7 +126,9 @@ void ServerPacketHandler::OnClientDisconnect(uint8 connectionId)
     if (mConnectionCount > 0) {
         --mConnectionCount;
     }
-    LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
+    if (mayLog) {
+        LogServer(Vellmara::kLogInformation, "Number of connections: " + std::to_string(mConnectionCount));
+    }
     if (mConnectionCount == 0) {
         RaceSessionState::SetPhase(RaceSessionPhase::Waiting);
     }
@@ -175,6 +183,37 @@ void ServerPacketHandler::BroadcastPacket(const uint8* packet, size_t size, Chan
     }
 }
 
+bool ServerPacketHandler::AdmitsClientFrom(const std::string& address)
+{
+    if (mCurrentChannel != Channel::Safe) {
+        return true;
+    }
+    size_t unauthenticated = 0;
+    for (size_t connectionId = 0; connectionId < mSafeConnections.size(); ++connectionId) {
+        const SafeConnection& connection = mSafeConnections[connectionId];
+        if (connection.connected && connection.address == address && !IsValidDriverIndex(mSafeConnectionMap[connectionId])) {
+            ++unauthenticated;
+        }
+    }
+    return unauthenticated < kMostUnauthenticatedConnectionsPerAddress;
+}
+
+bool ServerPacketHandler::IsDriverConnection(uint8 safeConnectionId, uint8 fastConnectionId) const
+{
+    return IsValidDriverIndex(mSafeConnectionMap[safeConnectionId]) || IsValidDriverIndex(mFastConnectionMap[fastConnectionId]);
+}
+
+bool ServerPacketHandler::MayLogAbout(uint8 connectionId, const std::string& logChannel, int level) const
+{
+    return IsValidDriverIndex(BoundDriver(connectionId)) ||
+           Grellwick::Network::AdmitPeerLine(GetConnectionAddress(connectionId, mCurrentChannel), logChannel, level);
+}
+
+LargePayloadHandler::LineGate ServerPacketHandler::LineGateOf(uint8 connectionId) const
+{
+    return [this, connectionId] { return MayLogAbout(connectionId, "ERROR", Vellmara::kLogError); };
+}
+
 // Packets -------------------------------------------------------------------
 
 bool ServerPacketHandler::FitsLayout(const uint8* data, size_t size, size_t layoutSize, uint8 connectionId)
@@ -185,10 +224,10 @@ bool ServerPacketHandler::FitsLayout(const uint8* data, size_t size, size_t layo
     // A player that sends one short packet likely sends many: one report each.
     bool& reported = mCurrentChannel == Channel::Fast ? mFastShortPacketReported[connectionId]
                                                       : mSafeConnections[connectionId].shortPacketReported;
-    if (!reported) {
+    if (!reported && MayLogAbout(connectionId, "ERROR", Vellmara::kLogError)) {
         ReportPacketSize(data, size);
-        reported = true;
     }
+    reported = true;
     return false;
 }
 
@@ -297,7 +336,7 @@ void ServerPacketHandler::HandleSmallPacket(const uint8* data, size_t size, uint
 void ServerPacketHandler::HandleLargePayload(const uint8* data, size_t size, uint8 connectionId)
 {
     LargePayloadHandler& payload = mCurrentChannel == Channel::Fast ? mFastPayloads[connectionId] : mSafePayloads[connectionId];
-    const LargePayloadHandler::Result result = payload.Add(data, size);
+    const LargePayloadHandler::Result result = payload.Add(data, size, LineGateOf(connectionId));
     if (payload.HasTooManyFaults()) {
         DisconnectFaultyChunkSender(connectionId);
         return;
@@ -324,8 +363,10 @@ void ServerPacketHandler::DisconnectFaultyChunkSender(uint8 connectionId)
         }
         return;
     }
-    LogServer(Vellmara::kLogWarning, "Warning: Disconnecting connection id( " + std::to_string(connectionId) +
-                                         " ): it keeps sending LargePayload chunks it may not send.");
+    if (MayLogAbout(connectionId, "Server", Vellmara::kLogWarning)) {
+        LogServer(Vellmara::kLogWarning, "Warning: Disconnecting connection id( " + std::to_string(connectionId) +
+                                             " ): it keeps sending LargePayload chunks it may not send.");
+    }
     DisconnectClient(connectionId, FastIdOf(mSafeConnectionMap[connectionId]), DisconnectReason::InvalidInformation);
 }
 

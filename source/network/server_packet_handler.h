@@ -52,6 +52,17 @@ inline constexpr uint32 kMostFailedAuthenticationsPerMinute = 20;
 inline constexpr size_t kMostOrphanedVerifications = 4;
 // So the makers' web service never has more key verifications open at once.
 inline constexpr size_t kMostWebServiceRequests = kMostVerificationsInFlight + kMostOrphanedVerifications;
+// Safe connections from one address that have not authenticated, at once;
+// a further one is closed as it comes, before the server counts it. Without
+// this one host could hold every place of the safe channel's table and keep
+// players of other hosts out for as long as it reconnects; a player needs
+// one, and the rest leaves room for a household behind one address and for
+// reconnecting before the old connection is noticed gone (OpenSSH limits
+// unauthenticated connections per source the same way). Authenticated
+// players do not count. The fast channel has no such limit: anyone can
+// send datagrams in another host's name, and would then block its player's
+// registration.
+inline constexpr size_t kMostUnauthenticatedConnectionsPerAddress = 8;
 // Display names are cut to what a DriverJoined packet carries.
 inline constexpr size_t kLongestDriverName = 19;
 
@@ -82,6 +93,10 @@ public:
     void OnHandleEvent(const Corvanix::Core::Event& event) override;
     // Only to the players bound to a driver (fast: those registered).
     void BroadcastPacket(const uint8* packet, size_t size, Channel channel) override;
+    // Safe channel: false once the address has its most unauthenticated
+    // connections.
+    bool AdmitsClientFrom(const std::string& address) override;
+    bool IsDriverConnection(uint8 safeConnectionId, uint8 fastConnectionId) const override;
 
     void RemoveUnregisteredConnection(uint8 connectionId);
     const ClientRecord& GetClientRecord(GameState::DriverIndex driverIndex) const { return mClientRecords.at(driverIndex); }
@@ -95,6 +110,7 @@ private:
         bool shortPacketReported = false;
         bool repeatedAuthenticationReported = false;
         uint32 unauthenticatedTime = 0;
+        std::string address;
     };
     struct UnregisteredConnection {
         uint8 connectionId;
@@ -172,6 +188,11 @@ private:
     uint8 FastIdOf(GameState::DriverIndex driverIndex) const;
     // False for a packet shorter than the layout, reported once per connection.
     bool FitsLayout(const uint8* data, size_t size, size_t layoutSize, uint8 connectionId);
+    // Whether a line on the account of the connection on the current channel
+    // may be written: always for a driver's, within the peer log limits for
+    // anyone else's.
+    bool MayLogAbout(uint8 connectionId, const std::string& logChannel, int level) const;
+    LargePayloadHandler::LineGate LineGateOf(uint8 connectionId) const;
     void DisconnectWrongChannel(uint8 connectionId);
     template <size_t Size>
     void Broadcast(const Packet<Size>& packet)

@@ -1,6 +1,7 @@
 // Every test program runs inside a fresh temporary folder that also stands in
 // for the home and user-data folders, so tests that write logs, settings or
 // "test_results.txt" never touch the developer's files.
+#include "grellwick/network/gw_peer_log_limiter.h"
 #include "support/sanitizer_defaults.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,21 @@ void KeepGraphicsDriverLoaded()
     }
 }
 
+// Lines that network peers cause are limited per minute across the process:
+// each test starts with the whole allowance, whatever the tests before it
+// caused.
+class FreshPeerLogLimits : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        Grellwick::Network::ThePeerLogLimiter() = Grellwick::Network::PeerLogLimiter();
+    }
+};
+
 int main(int argc, char** argv)
 {
     KeepGraphicsDriverLoaded();
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshPeerLogLimits);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "vellmara-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

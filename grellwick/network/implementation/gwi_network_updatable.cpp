@@ -1,5 +1,6 @@
 #include "grellwick/network/implementation/gwi_network_updatable.h"
 
+#include "grellwick/network/gw_peer_log_limiter.h"
 #include "grellwick/network/gw_socket_connection.h"
 
 #include <algorithm>
@@ -41,6 +42,9 @@ void UpdateNetwork(float deltaTime)
             updatable->OnNetworkUpdate(deltaTime);
         }
     }
+    // A minute with lines left out is told of when it ends, even when no
+    // peer causes another line.
+    ThePeerLogLimiter().Update();
 }
 
 } // namespace Grellwick::Network

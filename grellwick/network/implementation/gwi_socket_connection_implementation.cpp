@@ -2,6 +2,7 @@
 
 #include "grellwick/core/gw_error.h"
 #include "grellwick/core/gw_logger.h"
+#include "grellwick/network/gw_peer_log_limiter.h"
 #include "grellwick/network/implementation/gwi_socket_connection_tcp.h"
 #include "grellwick/network/implementation/gwi_socket_connection_udp.h"
 
@@ -131,19 +132,26 @@ bool UnsentBytes::Flush(SocketHandle socket)
     return true;
 }
 
-ReceiveVerdict CheckReceiveResult(const char* kindText, long result, int error)
+bool MayLogAboutPeer(const sockaddr_in* peer, int level)
+{
+    return peer == nullptr || Network::AdmitPeerLine(AddressText(*peer), "gwInternal", level);
+}
+
+ReceiveVerdict CheckReceiveResult(const char* kindText, long result, int error, const sockaddr_in* peer)
 {
     if (result > 0) {
         return ReceiveVerdict::Data;
     }
-    if (result == 0) {
-        Core::LogInternal(1, "gwNetwork Error Receiving %s Packet: 0 bytes of data to indicate close.\n", kindText);
-        return ReceiveVerdict::Failure;
-    }
-    if (IsWouldBlock(error) || IsInterrupted(error)) {
+    if (result < 0 && (IsWouldBlock(error) || IsInterrupted(error))) {
         return ReceiveVerdict::NothingYet;
     }
-    if (IsConnectionReset(error)) {
+    if (!MayLogAboutPeer(peer, 1)) {
+        return ReceiveVerdict::Failure;
+    }
+    if (result == 0) {
+        Core::LogInternal(1, "gwNetwork Error Receiving %s Packet: 0 bytes of data to indicate close.\n", kindText);
+    }
+    else if (IsConnectionReset(error)) {
         Core::LogInternal(1, "gwNetwork Error Receiving %s Packet: CONNRESET\n", kindText);
     }
     else {
@@ -152,15 +160,15 @@ ReceiveVerdict CheckReceiveResult(const char* kindText, long result, int error)
     return ReceiveVerdict::Failure;
 }
 
-size_t ReceiveTcpStream(SocketHandle socket, uint8* buffer, bool& failed)
+size_t ReceiveTcpStream(SocketHandle socket, uint8* buffer, bool& failed, const sockaddr_in* peer)
 {
     const long result = ReceiveBytes(socket, buffer, StreamReadSize);
-    const ReceiveVerdict verdict = CheckReceiveResult("TCP-Stream", result, result < 0 ? LastSocketError() : 0);
+    const ReceiveVerdict verdict = CheckReceiveResult("TCP-Stream", result, result < 0 ? LastSocketError() : 0, peer);
     failed = verdict == ReceiveVerdict::Failure;
     return verdict == ReceiveVerdict::Data ? static_cast<size_t>(result) : 0;
 }
 
-size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed)
+size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed, const sockaddr_in* peer)
 {
     constexpr int MaximumPayloadReads = 25;
     failed = false;
@@ -171,7 +179,7 @@ size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed
     size_t bytesRead = 0;
     if (packet.bytes[0] == 0) {
         const long result = ReceiveBytes(socket, packet.bytes, 1);
-        const ReceiveVerdict verdict = CheckReceiveResult("TCP", result, result < 0 ? LastSocketError() : 0);
+        const ReceiveVerdict verdict = CheckReceiveResult("TCP", result, result < 0 ? LastSocketError() : 0, peer);
         if (verdict != ReceiveVerdict::Data) {
             failed = verdict == ReceiveVerdict::Failure;
             return 0;
@@ -179,7 +187,9 @@ size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed
         if (packet.bytes[0] == 0) {
             // Nothing can follow a packet that claims no length: the stream
             // has lost its framing.
-            Core::LogInternal(1, "gwNetwork Error Receiving TCP Packet: length byte of 0, the stream is not framed packets.\n");
+            if (MayLogAboutPeer(peer, 1)) {
+                Core::LogInternal(1, "gwNetwork Error Receiving TCP Packet: length byte of 0, the stream is not framed packets.\n");
+            }
             failed = true;
             return 1;
         }
@@ -189,7 +199,7 @@ size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed
     }
     for (int read = 0; read < MaximumPayloadReads && packet.remaining > 0; ++read) {
         const long result = ReceiveBytes(socket, packet.bytes + packet.received, packet.remaining);
-        const ReceiveVerdict verdict = CheckReceiveResult("TCP", result, result < 0 ? LastSocketError() : 0);
+        const ReceiveVerdict verdict = CheckReceiveResult("TCP", result, result < 0 ? LastSocketError() : 0, peer);
         if (verdict != ReceiveVerdict::Data) {
             failed = verdict == ReceiveVerdict::Failure;
             break;

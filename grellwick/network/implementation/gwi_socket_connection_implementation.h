@@ -88,15 +88,21 @@ private:
 
 enum class ReceiveVerdict { Data, NothingYet, Failure };
 
+// Whether a gwInternal line of the level about a peer may be written. A
+// server's lines about its clients (peer not null) are outside peers' doing
+// and spend the peer log budget; a client's lines about its server do not.
+bool MayLogAboutPeer(const sockaddr_in* peer, int level);
+
 // Judges one recv/recvfrom result; kindText is "TCP", "TCP-Stream" or "UDP".
-ReceiveVerdict CheckReceiveResult(const char* kindText, long result, int error);
+// peer: the client a server reads from, null on a client connection.
+ReceiveVerdict CheckReceiveResult(const char* kindText, long result, int error, const sockaddr_in* peer);
 
 constexpr size_t StreamReadSize = 4096;
 // One read of up to StreamReadSize bytes; failed rises when the peer is gone.
-size_t ReceiveTcpStream(SocketHandle socket, uint8* buffer, bool& failed);
+size_t ReceiveTcpStream(SocketHandle socket, uint8* buffer, bool& failed, const sockaddr_in* peer);
 // Reads at most the rest of one packet; never past its end. A length byte of
 // 0 is bad input and raises failed.
-size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed);
+size_t ReceiveTcpPacket(SocketHandle socket, PartialPacket& packet, bool& failed, const sockaddr_in* peer);
 // Moves a complete packet into the queue and clears the partial packet.
 bool QueueIfComplete(PartialPacket& packet, PacketQueue& queue, uint8 clientIndex);
 // Drops the queued packets of one client.

@@ -145,14 +145,14 @@ bool SocketConnectionClientTCP::ReceiveOnce(uint32& totalBytes)
     bool failed = false;
     if (IsStreamMode()) {
         uint8 buffer[StreamReadSize];
-        const size_t count = ReceiveTcpStream(mSocket, buffer, failed);
+        const size_t count = ReceiveTcpStream(mSocket, buffer, failed, nullptr);
         totalBytes += static_cast<uint32>(count);
         if (count > 0 && mPacketHandler != nullptr) {
             mPacketHandler->OnHandlePacket(buffer, count, InvalidByteValue);
         }
     }
     else {
-        totalBytes += static_cast<uint32>(ReceiveTcpPacket(mSocket, mPartialPacket, failed));
+        totalBytes += static_cast<uint32>(ReceiveTcpPacket(mSocket, mPartialPacket, failed, nullptr));
         if (!failed && QueueIfComplete(mPartialPacket, mQueuedPackets, InvalidByteValue)) {
             DeliverQueue(mQueuedPackets);
         }
@@ -309,23 +309,34 @@ size_t SocketConnectionServerTCP::FindFreeSlot() const
 void SocketConnectionServerTCP::AcceptOneClient()
 {
     const size_t index = FindFreeSlot();
+    Core::LogInternal(3, "gwNetwork Info: Attempting to Accept incoming TCP client connection! %u\n", static_cast<unsigned>(index));
     sockaddr_in address{};
     int error = 0;
-    if (index >= MaximumClients) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwError: Maximum clients connected, no open slots, no room for new connection.");
-        // Taken and closed at once: left in the listen queue it would wake
-        // every pass of every poll.
-        SocketHandle refused = AcceptClient(mListenSocket, address, error);
-        CloseSocket(refused);
+    // Taken from the listen queue even when it is refused below: left there
+    // it would wake every pass of every poll.
+    SocketHandle client = AcceptClient(mListenSocket, address, error);
+    if (client == InvalidSocket) {
+        // The peer left before it was taken: its address is not known.
+        const sockaddr_in unknown{};
+        if (MayLogAboutPeer(&unknown, 1)) {
+            if (!IsWouldBlock(error)) {
+                Core::LogInternal(1, "gwNetwork Error: New TCP incoming client connection failed with error: %d\n", error);
+            }
+            Core::LogInternal(1, "gwNetworkError: New incoming TCP client connection failed! %u\n", static_cast<unsigned>(index));
+        }
         return;
     }
-    Core::LogInternal(3, "gwNetwork Info: Attempting to Accept incoming TCP client connection! %u\n", static_cast<unsigned>(index));
-    const SocketHandle client = AcceptClient(mListenSocket, address, error);
-    if (client == InvalidSocket) {
-        if (!IsWouldBlock(error)) {
-            Core::LogInternal(1, "gwNetwork Error: New TCP incoming client connection failed with error: %d\n", error);
+    // A refused client is closed before the handler hears of it: no event,
+    // no line of its own.
+    if (mPacketHandler != nullptr && !mPacketHandler->AdmitsClientFrom(AddressText(address))) {
+        CloseSocket(client);
+        return;
+    }
+    if (index >= MaximumClients) {
+        if (MayLogAboutPeer(&address, 1)) {
+            Core::Error::TriggerError(__FILE__, __LINE__, "gwError: Maximum clients connected, no open slots, no room for new connection.");
         }
-        Core::LogInternal(1, "gwNetworkError: New incoming TCP client connection failed! %u\n", static_cast<unsigned>(index));
+        CloseSocket(client);
         return;
     }
     Core::LogInternal(3, "gwNetwork Info: New incoming TCP client connection established! %u\n", static_cast<unsigned>(index));
@@ -393,19 +404,21 @@ uint32 SocketConnectionServerTCP::ReceiveFromClient(uint8 clientIndex)
     size_t count = 0;
     if (IsStreamMode()) {
         uint8 buffer[StreamReadSize];
-        count = ReceiveTcpStream(slot.socket, buffer, failed);
+        count = ReceiveTcpStream(slot.socket, buffer, failed, &slot.address);
         if (count > 0 && mPacketHandler != nullptr) {
             mPacketHandler->OnHandlePacket(buffer, count, clientIndex);
         }
     }
     else {
-        count = ReceiveTcpPacket(slot.socket, slot.partialPacket, failed);
+        count = ReceiveTcpPacket(slot.socket, slot.partialPacket, failed, &slot.address);
         if (!failed) {
             QueueIfComplete(slot.partialPacket, mQueuedPackets, clientIndex);
         }
     }
     if (failed) {
-        Core::LogInternal(1, "gwNetwork Error TCP Socket Connection Server with client[%u]\n", static_cast<unsigned>(clientIndex));
+        if (MayLogAboutPeer(&slot.address, 1)) {
+            Core::LogInternal(1, "gwNetwork Error TCP Socket Connection Server with client[%u]\n", static_cast<unsigned>(clientIndex));
+        }
         DropClient(clientIndex);
     }
     return static_cast<uint32>(count);

@@ -47,8 +47,10 @@ DatagramVerdict ReceiveUdpPacket(SocketHandle socket, uint8* buffer, size_t& siz
     }
     const long result = ReceiveDatagram(socket, buffer, MaximumDatagramSize, from);
     if (result > static_cast<long>(MaximumDatagramSize)) {
-        Core::LogInternal(1, "gwNetwork Error Receiving UDP Packet: datagram of %ld bytes is over the %lu byte limit.\n", result,
-                          static_cast<unsigned long>(MaximumDatagramSize));
+        if (MayLogAboutPeer(&from, 1)) {
+            Core::LogInternal(1, "gwNetwork Error Receiving UDP Packet: datagram of %ld bytes is over the %lu byte limit.\n", result,
+                              static_cast<unsigned long>(MaximumDatagramSize));
+        }
         return DatagramVerdict::Malformed;
     }
     // UDP has no close: an empty datagram is only bad input.
@@ -56,7 +58,7 @@ DatagramVerdict ReceiveUdpPacket(SocketHandle socket, uint8* buffer, size_t& siz
         Core::LogInternal(3, "gwNetwork Info: Receiving UDP Packet: an empty datagram.\n");
         return DatagramVerdict::Malformed;
     }
-    switch (CheckReceiveResult("UDP", result, result < 0 ? LastSocketError() : 0)) {
+    switch (CheckReceiveResult("UDP", result, result < 0 ? LastSocketError() : 0, &from)) {
     case ReceiveVerdict::Data:
         size = static_cast<size_t>(result);
         return DatagramVerdict::Data;
@@ -76,7 +78,10 @@ size_t SendUdpPacket(SocketHandle socket, const uint8* data, size_t size, const 
     }
     const long result = SendBytesTo(socket, data, size, toAddress);
     if (result < 0) {
-        Core::LogInternal(2, "gwNetwork Warning: UDP send error: %d\n", LastSocketError());
+        const int error = LastSocketError();
+        if (MayLogAboutPeer(&toAddress, 2)) {
+            Core::LogInternal(2, "gwNetwork Warning: UDP send error: %d\n", error);
+        }
         return 0;
     }
     return static_cast<size_t>(result);
@@ -238,7 +243,9 @@ size_t SocketConnectionServerUDP::AddClient(const sockaddr_in& address)
         ++index;
     }
     if (index >= MaximumClients) {
-        Core::Error::TriggerError(__FILE__, __LINE__, "gwError: UDP Server too many clients added to server!");
+        if (MayLogAboutPeer(&address, 1)) {
+            Core::Error::TriggerError(__FILE__, __LINE__, "gwError: UDP Server too many clients added to server!");
+        }
         return MaximumClients;
     }
     if (index == mClientRecords.size()) {

@@ -7,6 +7,7 @@
 // that holds no key.
 #include "program/program_process.h"
 #include "source/game_state/test_racetrack.h"
+#include "source/network/large_payload_handler.h"
 #include "source/network/net/scripted_player.h"
 #include "source/network/networked_racecar_controller.h"
 #include "source/network/server_packet_handler.h"
@@ -529,6 +530,38 @@ Bytes AsBytes(const Packet<Size>& packet)
     return Bytes(packet.begin(), packet.end());
 }
 
+// The loopback address that stands for host n (1 to 254).
+std::string LoopbackHost(int host) { return "127.0.0." + std::to_string(host); }
+
+// TCP connections from one host that never send a byte.
+class SilentConnections {
+public:
+    SilentConnections(uint16 port, int count, const std::string& host)
+    {
+        for (int connection = 0; connection < count; ++connection) {
+            mSockets.push_back(std::make_unique<RawSocket>(SOCK_STREAM));
+            mOpened = mOpened && mSockets.back()->BindLoopback(0, host.c_str()) && mSockets.back()->ConnectTo(port);
+        }
+        mClosed.assign(mSockets.size(), false);
+    }
+    bool Opened() const { return mOpened; }
+    // Whether the server has closed every one of them.
+    bool AllClosed()
+    {
+        for (size_t index = 0; index < mSockets.size(); ++index) {
+            uint8 buffer[64];
+            const long result = ::recv(mSockets[index]->Handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
+            mClosed[index] = mClosed[index] || result == 0 || (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+        return std::all_of(mClosed.begin(), mClosed.end(), [](bool closed) { return closed; });
+    }
+
+private:
+    std::vector<std::unique_ptr<RawSocket>> mSockets;
+    std::vector<bool> mClosed;
+    bool mOpened = true;
+};
+
 // A joined and registered driver; its driver index.
 int JoinAndRegister(ScriptedPlayer& player, const std::string& name)
 {
@@ -579,24 +612,19 @@ TEST_F(ServerProgramTest, PingsAreAnsweredOnlyToTheirOwnConnection)
 }
 
 // Connections that never send a byte are dropped even when no player has
-// ever sent anything.
+// ever sent anything. They come from four hosts, each within the
+// connections one host may open before it authenticates.
 TEST_F(ServerProgramTest, SilentConnectionsOnAFreshServerAreClosed)
 {
     StartServer({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
-    std::vector<std::unique_ptr<RawSocket>> silent;
-    for (int connection = 0; connection < 20; ++connection) {
-        silent.push_back(std::make_unique<RawSocket>(SOCK_STREAM));
-        ASSERT_TRUE(silent.back()->ConnectTo(mPort));
+    std::vector<std::unique_ptr<SilentConnections>> hosts;
+    for (int host = 1; host <= 4; ++host) {
+        hosts.push_back(std::make_unique<SilentConnections>(mPort, 5, LoopbackHost(host)));
+        ASSERT_TRUE(hosts.back()->Opened());
     }
-    std::vector<bool> closed(silent.size(), false);
     const auto allClosed = [&] {
-        for (size_t index = 0; index < silent.size(); ++index) {
-            uint8 buffer[64];
-            const long result = ::recv(silent[index]->Handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
-            closed[index] = closed[index] || result == 0 || (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-        }
-        return std::all_of(closed.begin(), closed.end(), [](bool value) { return value; });
+        return std::all_of(hosts.begin(), hosts.end(), [](auto& host) { return host->AllClosed(); });
     };
     // A generous wait beyond the server's time-out for connections that do
     // not authenticate.
@@ -698,4 +726,155 @@ TEST_F(ServerProgramTest, PlayersWhoLeftHoldNoVerificationAnotherMachineNeeds)
     const std::string log = Log();
     EXPECT_EQ(Occurrences(log, "Refusing authentications from 127.0.0.1"), 1u) << log;
     EXPECT_EQ(Occurrences(log, "Refusing authentications from 127.0.0.3"), 1u) << log;
+}
+
+// Floods of what outside hosts may send: each adds only a bounded number of
+// log lines, however many packets, ports or addresses it uses, and the
+// seated player is still served.
+
+namespace {
+
+// Within a minute lines on peers' account are at most eight reports of at
+// most six lines each (an error report is a block of six).
+constexpr size_t kMostFloodLines = 50;
+
+// Called between packets: the seated player answers its pings meanwhile.
+using KeepAlive = std::function<void()>;
+
+// Paced to what the server reads (ten datagrams a step), so that its socket
+// queue drops none of them and the probe behind them.
+void Pace(int sent, const KeepAlive& keepAlive)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (sent % 50 == 0) {
+        keepAlive();
+    }
+}
+
+void ShortDatagramsFromFreshPorts(uint16 port, const KeepAlive& keepAlive)
+{
+    for (int datagram = 0; datagram < 3000; ++datagram) {
+        RawSocket sender(SOCK_DGRAM);
+        sender.SendTo(Bytes{3, 0, static_cast<uint8>(PacketType::RacecarReset)}, port);
+        Pace(datagram, keepAlive);
+    }
+}
+
+void OversizedDatagramsFromOnePort(uint16 port, const KeepAlive& keepAlive)
+{
+    RawSocket sender(SOCK_DGRAM);
+    for (int datagram = 0; datagram < 3000; ++datagram) {
+        sender.SendTo(Bytes(600, 0x5A), port);
+        Pace(datagram, keepAlive);
+    }
+}
+
+// Each chunk claims 200 bytes and carries 8: the sender is dropped after a
+// few and comes back as a new sender with the next one.
+void LyingChunksFromOnePort(uint16 port, const KeepAlive& keepAlive)
+{
+    RawSocket sender(SOCK_DGRAM);
+    for (int chunk = 0; chunk < 1000; ++chunk) {
+        sender.SendTo(Bytes{200, static_cast<uint8>(PacketType::LargePayload), 7, 0, 1, 2, 3, 4}, port);
+        Pace(chunk, keepAlive);
+    }
+}
+
+// Connection after connection from one host, each sending chunks whose
+// carried type changes until the server drops it.
+void FaultyChunksOverFreshConnections(uint16 port, const KeepAlive& keepAlive)
+{
+    for (int connection = 0; connection < 50; ++connection) {
+        ScriptedPlayer liar(port, "127.0.0.3");
+        try {
+            for (uint32 chunk = 0; chunk < 2 * LargePayloadHandler::kMostFaults; ++chunk) {
+                liar.SendSafe(Bytes{5, 2, static_cast<uint8>(chunk % 2 == 0 ? 7 : 9), 0, 0xAA});
+            }
+        }
+        catch (const std::runtime_error&) {
+        }
+        WaitFor(
+            [&] {
+                keepAlive();
+                liar.Receive();
+                return liar.SafeClosed();
+            },
+            kStepBound);
+    }
+}
+
+void ShortDatagramsFromManyHosts(uint16 port, const KeepAlive& keepAlive)
+{
+    int sent = 0;
+    for (int host = 2; host < 202; ++host) {
+        RawSocket sender(SOCK_DGRAM);
+        sender.BindLoopback(0, LoopbackHost(host).c_str());
+        for (int datagram = 0; datagram < 3; ++datagram) {
+            sender.SendTo(Bytes{3, 0, static_cast<uint8>(PacketType::RacecarReset)}, port);
+            Pace(++sent, keepAlive);
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(ServerProgramTest, FloodsFromOutsideHostsAddOnlyAFewDozenLogLines)
+{
+    struct Flood {
+        const char* name;
+        std::function<void(uint16, const KeepAlive&)> send;
+    };
+    const Flood floods[] = {
+        {"3000 three-byte datagrams from fresh ports", ShortDatagramsFromFreshPorts},
+        {"3000 datagrams of 600 bytes from one port", OversizedDatagramsFromOnePort},
+        {"1000 LargePayload chunks that lie about their size from one port", LyingChunksFromOnePort},
+        {"faulty LargePayload chunks over 50 connections from one host", FaultyChunksOverFreshConnections},
+        {"short datagrams from 200 hosts", ShortDatagramsFromManyHosts},
+    };
+    for (const Flood& flood : floods) {
+        SCOPED_TRACE(flood.name);
+        mServer.reset();
+        std::filesystem::remove(UserFile("client_log.txt")); // the last server's log
+        mPort = FreePort(SOCK_STREAM);
+        StartServer({"--racetrack", "e2e"});
+        ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
+        // Racing, so that no phase changes during the flood.
+        SeatedRacer racer(mPort);
+        ASSERT_GE(racer.racecarIndex, 0) << Diagnosis();
+        const size_t linesBefore = LineCount(Log());
+
+        flood.send(mPort, [&] { racer.player.Receive(); });
+
+        // The probe queues behind the flood's datagrams: its answer means the
+        // server has read them all.
+        racer.player.SendFast(ProbePing(Channel::Fast, kPingPacketSize));
+        EXPECT_TRUE(racer.player.WaitFor([&] { return FindProbeAnswer(racer.player.FastPackets()) != nullptr; }))
+            << Diagnosis();
+        EXPECT_FALSE(racer.player.SafeClosed());
+        const std::string log = Log();
+        EXPECT_LE(LineCount(log) - linesBefore, kMostFloodLines) << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    }
+}
+
+// One host that opens every place of the safe channel and sends nothing
+// keeps no player of another host out, and writes little.
+TEST_F(ServerProgramTest, ThreeHundredSilentConnectionsFromOneHostLeaveRoomForAnother)
+{
+    StartServer({"--racetrack", "e2e"});
+    ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
+    const size_t linesBefore = LineCount(Log());
+    SilentConnections silent(mPort, 300, "127.0.0.1");
+    ASSERT_TRUE(silent.Opened());
+
+    ScriptedPlayer player(mPort, "127.0.0.2");
+    const auto asked = std::chrono::steady_clock::now();
+    player.SendSafe(WriteJoinRequest(JoinRequest{kProtocolVersion}));
+    ASSERT_TRUE(player.WaitFor([&] { return player.FindSafe(PacketType::JoinResponse) != nullptr; })) << Diagnosis();
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+
+    // Those the server held time out.
+    EXPECT_TRUE(WaitFor([&] { return silent.AllClosed(); }, std::chrono::milliseconds(kUnauthenticatedTimeout) + kStepBound))
+        << Diagnosis();
+    const std::string log = Log();
+    EXPECT_LE(LineCount(log) - linesBefore, 36u) << log;
 }
