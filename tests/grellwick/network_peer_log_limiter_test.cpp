@@ -1,15 +1,12 @@
 // The limits on log lines that network peers cause: a few per address, a
 // budget for all peers that wins over them, minutes that start with the
 // first line, and the line on what was left out. The clock is the test's.
-#include "grellwick/core/gw_logger.h"
 #include "grellwick/network/gw_peer_log_limiter.h"
-#include "support/test_support.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
-using Grellwick::Core::Logger;
 using Grellwick::Network::PeerLogLimiter;
-using VellmaraTest::ReadWholeFile;
 
 namespace {
 
@@ -17,21 +14,11 @@ using namespace std::chrono_literals;
 
 class PeerLogLimiterTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        Logger::Instance().CloseLogFile();
-        Logger::Instance().OpenLogFile(mPath);
-    }
-    void TearDown() override { Logger::Instance().CloseLogFile(); }
-    std::string Log() const
-    {
-        Logger::Instance().SaveLogFile();
-        return ReadWholeFile(mPath);
-    }
+    std::string Log() const { return mLog.Contents(); }
 
+    VellmaraTest::LogCapture mLog{"peer_log_limiter_test.txt", "gwInternal"};
     std::chrono::steady_clock::time_point mNow{std::chrono::hours(1)};
     PeerLogLimiter mLimiter{[this] { return mNow; }};
-    std::string mPath = "peer_log_limiter_test.txt";
 };
 
 // One line asked for: after `wait`, from `address`.
@@ -138,7 +125,7 @@ TEST_F(PeerLogLimiterTest, TheLeftOutLinesAreCountedInOneLineWhenTheMinuteEnds)
 // A line the logger would hide is let through and spends nothing.
 TEST_F(PeerLogLimiterTest, HiddenLinesSpendNoAllowance)
 {
-    Logger::Instance().SetChannelLevel("PeerLimiterTest", 2);
+    Grellwick::Core::Logger::Instance().SetChannelLevel("PeerLimiterTest", 2);
     for (int line = 0; line < 20; ++line) {
         EXPECT_TRUE(mLimiter.Admit("10.0.0.1", "PeerLimiterTest", 3));
     }
