@@ -37,6 +37,8 @@ constexpr const char* kDeveloperKey = "program-test-developer-key-51c2";
 constexpr const char* kPatreonKey = "program-test-patreon-key-9e0d";
 constexpr std::chrono::seconds kStartBound{120};
 constexpr std::chrono::seconds kStepBound{30};
+// Free ports tried for one server start.
+constexpr int kPortAttempts = 5;
 
 class ServerProgramTest : public testing::Test {
 protected:
@@ -61,7 +63,7 @@ protected:
     std::string UserFile(const std::string& name) const { return (UserFolder() / name).string(); }
     std::string Log() const { return ReadWholeFile(UserFile("client_log.txt")); }
 
-    // Starts the server and waits until its race session exists.
+    // Starts the server on the chosen port.
     void StartServer(const std::vector<std::string>& options)
     {
         std::vector<std::string> arguments = {VELLMARA_PROGRAM, "--server", "--headless"};
@@ -71,6 +73,29 @@ protected:
             std::map<std::string, std::string>{{"XDG_DATA_HOME", (mRoot / "xdg").string()},
                                                {"HOME", mRoot.string()},
                                                {"GAME_PORT", std::to_string(mPort)}});
+    }
+    // Starts the server on a free port and waits until its race session
+    // exists. Tests run side by side and open thousands of sockets, so one of
+    // them may take the port between its choice and the server's bind: the
+    // server then ends with 1 and is started again on another port.
+    void StartHosting(const std::vector<std::string>& options)
+    {
+        for (int attempt = 1; attempt <= kPortAttempts; ++attempt) {
+            mServer.reset();
+            std::filesystem::remove(UserFile("client_log.txt")); // a last start's log
+            StartServer(options);
+            if (!WaitForLog("Loading racetrack") || !PortWasTaken() || attempt == kPortAttempts) {
+                return; // the caller's own wait tells what went wrong
+            }
+            mServer->WaitForExit(kStepBound);
+            mPort = FreePort(SOCK_STREAM);
+        }
+    }
+    bool PortWasTaken() const
+    {
+        const std::string log = Log();
+        return log.find("Failed to bind socket on port") != std::string::npos ||
+               log.find("cannot be opened: Address already in use") != std::string::npos;
     }
     bool WaitForLog(const std::string& text, std::chrono::seconds bound = kStartBound) const
     {
@@ -188,7 +213,7 @@ void Drive(ScriptedPlayer& player, uint8 racecarIndex, std::chrono::milliseconds
 
 TEST_F(ServerProgramTest, PlayersJoinAndRaceUntilSigtermStopsTheServerCleanly)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     EXPECT_NE(Log().find("Hosting the server on port " + std::to_string(mPort) + "."), std::string::npos);
 
@@ -245,7 +270,7 @@ TEST_F(ServerProgramTest, PlayersJoinAndRaceUntilSigtermStopsTheServerCleanly)
 // the run with 1 once the connection attempt has timed out.
 TEST_F(ServerProgramTest, SigintStopsCleanlyAndATakenPortEndsWithOne)
 {
-    StartServer({});
+    StartHosting({});
     ASSERT_TRUE(WaitForLog("Hosting the server on port")) << Diagnosis();
     EXPECT_EQ(Terminate(SIGINT), 0) << Diagnosis();
     EXPECT_NE(Log().find("Clean shutdown."), std::string::npos);
@@ -341,7 +366,7 @@ struct SeatedRacer {
 // their sender is dropped; a well-formed AuthenticateRequest still joins.
 TEST_F(ServerProgramTest, AThousandFaultyChunksAddOnlyAFewLogLines)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     const size_t linesBefore = LineCount(Log());
 
@@ -373,7 +398,7 @@ TEST_F(ServerProgramTest, AThousandFaultyChunksAddOnlyAFewLogLines)
 // is normalised, and the pose the server sends stays finite and plausible.
 TEST_F(ServerProgramTest, WildRacecarUpdatesLeaveTheBroadcastPoseFiniteAndPlausible)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     SeatedRacer racer(mPort);
     ASSERT_GE(racer.racecarIndex, 0) << Diagnosis();
@@ -428,7 +453,7 @@ TEST_F(ServerProgramTest, WildRacecarUpdatesLeaveTheBroadcastPoseFiniteAndPlausi
 // minute, refused alike and logged once; the seated racer races on.
 TEST_F(ServerProgramTest, AHundredWrongDeveloperKeysAreAnsweredAtTheBoundedRate)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     SeatedRacer racer(mPort);
     ASSERT_GE(racer.racecarIndex, 0) << Diagnosis();
@@ -466,7 +491,7 @@ TEST_F(ServerProgramTest, AHundredWrongDeveloperKeysAreAnsweredAtTheBoundedRate)
 TEST_F(ServerProgramTest, ASlowWebServiceNeverSeesMoreVerificationsAtOnceThanTheBound)
 {
     SlowVerifications(std::chrono::milliseconds(1500));
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     std::vector<std::unique_ptr<ScriptedPlayer>> players;
     for (int player = 0; player < 12; ++player) {
@@ -579,7 +604,7 @@ int JoinAndRegister(ScriptedPlayer& player, const std::string& name)
 // left alone, and a forged byte 0 never becomes a frame length.
 TEST_F(ServerProgramTest, PingsAreAnsweredOnlyToTheirOwnConnection)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
     // The bystanders take safe id 0 and, after the racer, fast id 1.
     ScriptedPlayer bystander(mPort);
@@ -616,7 +641,7 @@ TEST_F(ServerProgramTest, PingsAreAnsweredOnlyToTheirOwnConnection)
 // connections one host may open before it authenticates.
 TEST_F(ServerProgramTest, SilentConnectionsOnAFreshServerAreClosed)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
     std::vector<std::unique_ptr<SilentConnections>> hosts;
     for (int host = 1; host <= 4; ++host) {
@@ -635,7 +660,7 @@ TEST_F(ServerProgramTest, SilentConnectionsOnAFreshServerAreClosed)
 // driver's registration after 300 of them is still answered.
 TEST_F(ServerProgramTest, AFloodOfUdpSendersLeavesRoomForARegistration)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
     ScriptedPlayer racer(mPort);
     const int driverIndex = racer.JoinAndAuthenticate(ServiceType::Developer, std::string(kDeveloperKey) + "Racer");
@@ -659,7 +684,7 @@ TEST_F(ServerProgramTest, AFloodOfUdpSendersLeavesRoomForARegistration)
 // datagram from there is dropped and the fast channel stays bound.
 TEST_F(ServerProgramTest, ForgedDatagramsLeaveAFastChannelBound)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
     ScriptedPlayer racer(mPort);
     ASSERT_GE(JoinAndRegister(racer, "Racer"), 0) << Diagnosis();
@@ -695,7 +720,7 @@ TEST_F(ServerProgramTest, PlayersWhoLeftHoldNoVerificationAnotherMachineNeeds)
     static_assert(2 * kMostVerificationsPerAddress >= kMostVerificationsInFlight);
     // Slower than the whole test: no verification is answered meanwhile.
     SlowVerifications(std::chrono::minutes(2));
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
     for (const char* address : {"127.0.0.1", "127.0.0.3"}) {
         for (int round = 0; round < 50; ++round) {
@@ -833,10 +858,7 @@ TEST_F(ServerProgramTest, FloodsFromOutsideHostsAddOnlyAFewDozenLogLines)
     };
     for (const Flood& flood : floods) {
         SCOPED_TRACE(flood.name);
-        mServer.reset();
-        std::filesystem::remove(UserFile("client_log.txt")); // the last server's log
-        mPort = FreePort(SOCK_STREAM);
-        StartServer({"--racetrack", "e2e"});
+        StartHosting({"--racetrack", "e2e"});
         ASSERT_TRUE(WaitForLog("Loading racetrack \"data/racetracks/e2e.trk\"")) << Diagnosis();
         // Racing, so that no phase changes during the flood.
         SeatedRacer racer(mPort);
@@ -860,7 +882,7 @@ TEST_F(ServerProgramTest, FloodsFromOutsideHostsAddOnlyAFewDozenLogLines)
 // keeps no player of another host out, and writes little.
 TEST_F(ServerProgramTest, ThreeHundredSilentConnectionsFromOneHostLeaveRoomForAnother)
 {
-    StartServer({"--racetrack", "e2e"});
+    StartHosting({"--racetrack", "e2e"});
     ASSERT_TRUE(WaitForLog("Loading racetrack")) << Diagnosis();
     const size_t linesBefore = LineCount(Log());
     SilentConnections silent(mPort, 300, "127.0.0.1");
