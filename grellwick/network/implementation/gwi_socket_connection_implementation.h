@@ -88,9 +88,10 @@ private:
 
 enum class ReceiveVerdict { Data, NothingYet, Failure };
 
-// Whether a gwInternal line of the level about a peer may be written. A
-// server's lines about its clients (peer not null) are outside peers' doing
-// and spend the peer log budget; a client's lines about its server do not.
+// Whether a gwInternal line of the level about a peer may be written. Lines
+// about a server's clients and about any datagram's sender (peer not null)
+// are outside peers' doing and spend the peer log budget; a TCP client's
+// lines about its server (peer null) do not.
 bool MayLogAboutPeer(const sockaddr_in* peer, int level);
 
 // Judges one recv/recvfrom result; kindText is "TCP", "TCP-Stream" or "UDP".
